@@ -1,0 +1,44 @@
+#pragma once
+
+#include "model/velapp.h"
+
+// An installed app (or one being downloaded), placed on the home grid or the
+// favourites strip.
+class VelLocalApp : public VelApp
+{
+    Q_OBJECT
+public:
+    static constexpr int FullPercentage = 100;
+    static constexpr int NoPanel = -1;
+
+    VelLocalApp(const QString &id, const QString &name, const QString &iconPath,
+                const QString &dirPath, const QString &exeName, const QString &description,
+                const QString &version, int panelIndex, bool downloading);
+
+    // Grey while downloading, full colour once installed.
+    QPixmap *createIcon() override;
+
+    QString dirPath() const { return m_dirPath; }
+    void setDirPath(const QString &dirPath) { m_dirPath = dirPath; }
+    int panelIndex() const { return m_panelIndex; }
+    void setPanelIndex(int panelIndex) { m_panelIndex = panelIndex; }
+    bool isSpecial() const { return m_special; }
+    void setSpecial(bool special) { m_special = special; }
+    bool isDownloading() const { return m_downloading; }
+    void setDownloading(bool downloading);
+    int downloadedPercentage() const { return m_downloadedPercentage; }
+    void setDownloadedPercentage(int pc);
+    // Ends a download: the folder is known, the app is complete.
+    void finishDownload(const QString &dirPath);
+
+signals:
+    void changeDownloading(bool downloading);
+    void changeDownloadedPercentage(int pc);
+
+private:
+    QString m_dirPath;
+    int m_panelIndex;
+    bool m_special = false;
+    bool m_downloading;
+    int m_downloadedPercentage;
+};
