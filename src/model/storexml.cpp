@@ -1,0 +1,434 @@
+#include "model/storexml.h"
+
+#include <QDebug>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+const QLatin1String LineBreakTag("<br />");
+const QLatin1String CrLf("\r\n");
+const QLatin1String TrueText("true");
+const QLatin1String FalseText("false");
+// Enough numbered copies for any real history of broken files.
+constexpr int MaxBadCopies = 100;
+
+struct ValueLine
+{
+    const char *element;
+    const char *attribute;
+};
+
+// The eight value lines in file order.
+constexpr ValueLine IdLine{"ID", "value"};
+constexpr ValueLine TitleLine{"Tittle", "textTitle"};
+constexpr ValueLine VersionLine{"Version", "textVersion"};
+constexpr ValueLine DirLine{"dirPath", "pathDir"};
+constexpr ValueLine FileLine{"fileName", "fileName"};
+constexpr ValueLine IconLine{"IconName", "pathIcon"};
+constexpr ValueLine DescriptionLine{"description", "value"};
+constexpr ValueLine PanelLine{"Panel", "index"};
+constexpr const char *SpecialAttribute = "isSpecial";
+
+QString openingOf(const ValueLine &line)
+{
+    return QLatin1Char('<') + QLatin1String(line.element) + QLatin1Char(' ') +
+           QLatin1String(line.attribute) + QLatin1Char('=');
+}
+
+bool startsLineBreakTag(const QString &text, qsizetype pos)
+{
+    return QStringView(text).mid(pos).startsWith(LineBreakTag);
+}
+
+// Characters XML 1.0 does not allow in a document at all.
+bool isForbiddenControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r';
+}
+
+// Reads an attribute; a present but empty attribute stays a non-null text.
+QString attributeText(const QDomElement &el, const QString &name, bool unescape)
+{
+    if (!el.hasAttribute(name))
+        return QString();
+    QString v = el.attribute(name);
+    if (v.isNull())
+        v = QLatin1String("");
+    return unescape ? StoreXml::unescapeValue(v) : v;
+}
+
+void applyElement(const QDomElement &el, StoreXml::Record &rec)
+{
+    const bool unescape = el.attribute(QLatin1String(StoreXml::EscapedAttribute)) == TrueText;
+    auto attr = [&](const char *name) { return attributeText(el, QLatin1String(name), unescape); };
+    const QString tag = el.tagName();
+    if (tag == QLatin1String(IdLine.element)) {
+        rec.id = attr(IdLine.attribute);
+        rec.special = attr(SpecialAttribute) == TrueText;
+    } else if (tag == QLatin1String(TitleLine.element)) {
+        rec.name = attr(TitleLine.attribute);
+    } else if (tag == QLatin1String(VersionLine.element)) {
+        rec.version = attr(VersionLine.attribute);
+    } else if (tag == QLatin1String(DirLine.element)) {
+        rec.dirPath = attr(DirLine.attribute);
+    } else if (tag == QLatin1String(FileLine.element)) {
+        rec.exeName = attr(FileLine.attribute);
+    } else if (tag == QLatin1String(IconLine.element)) {
+        rec.iconPath = attr(IconLine.attribute);
+    } else if (tag == QLatin1String(DescriptionLine.element)) {
+        rec.description = attr(DescriptionLine.attribute);
+    } else if (tag == QLatin1String(PanelLine.element)) {
+        rec.panelIndex = attr(PanelLine.attribute).toInt(); // not a number gives 0
+    }
+}
+
+StoreXml::Record recordOfNode(const QDomNode &node)
+{
+    StoreXml::Record rec;
+    const QDomElement app = node.toElement();
+    if (app.isNull() || app.tagName() != QLatin1String("App"))
+        return rec;
+    for (QDomNode n = app.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        const QDomElement el = n.toElement();
+        if (!el.isNull())
+            applyElement(el, rec);
+    }
+    return rec;
+}
+
+} // namespace
+
+bool StoreXml::Record::operator==(const Record &o) const
+{
+    return id == o.id && special == o.special && name == o.name && version == o.version &&
+           dirPath == o.dirPath && exeName == o.exeName && iconPath == o.iconPath &&
+           iconPath.isNull() == o.iconPath.isNull() && description == o.description &&
+           panelIndex == o.panelIndex;
+}
+
+StoreXml::~StoreXml()
+{
+    for (const QPointer<VelLocalApp> &app : std::as_const(m_unplaced))
+        delete app.data();
+}
+
+// ---- line codec ----------------------------------------------------------
+
+QByteArray StoreXml::toLatin1Lossy(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() <= 0xFF) {
+            out.append(char(c.unicode()));
+            continue;
+        }
+        // One character, even when it takes two UTF-16 units.
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        out.append('?');
+    }
+    return out;
+}
+
+QByteArray StoreXml::encodeLine(const QString &line)
+{
+    return toLatin1Lossy(line).toBase64().toBase64();
+}
+
+QString StoreXml::decodeLine(const QByteArray &encoded)
+{
+    QByteArray bytes = QByteArray::fromBase64(QByteArray::fromBase64(encoded));
+    const qsizetype zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    return QString::fromLatin1(bytes);
+}
+
+// ---- value escaping ------------------------------------------------------
+
+bool StoreXml::needsEscape(const QString &value)
+{
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == QLatin1Char('"') || isForbiddenControl(c))
+            return true;
+        if (c == QLatin1Char('<') && !startsLineBreakTag(value, i))
+            return true;
+    }
+    return false;
+}
+
+QString StoreXml::escapeValue(const QString &value)
+{
+    QString out;
+    out.reserve(value.size() + 16);
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        // "<br />" stays raw: the reader turns it into "&lt;br /&gt;" as it
+        // does in every other value.
+        const bool escape = c == QLatin1Char('&') || c == QLatin1Char('"') ||
+                            isForbiddenControl(c) ||
+                            (c == QLatin1Char('<') && !startsLineBreakTag(value, i));
+        if (escape)
+            out += QLatin1String("&#") + QString::number(c.unicode()) + QLatin1Char(';');
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString StoreXml::unescapeValue(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    qsizetype i = 0;
+    while (i < value.size()) {
+        if (value.at(i) == QLatin1Char('&') && i + 1 < value.size() &&
+            value.at(i + 1) == QLatin1Char('#')) {
+            qsizetype j = i + 2;
+            uint code = 0;
+            while (j < value.size() && j - i < 8 && value.at(j).isDigit()) {
+                code = code * 10 + uint(value.at(j).digitValue());
+                ++j;
+            }
+            if (j > i + 2 && j < value.size() && value.at(j) == QLatin1Char(';') &&
+                code <= 0xFFFF) {
+                out += QChar(char16_t(code));
+                i = j + 1;
+                continue;
+            }
+        }
+        out += value.at(i);
+        ++i;
+    }
+    return out;
+}
+
+// ---- composition ---------------------------------------------------------
+
+QString StoreXml::valueLine(const QString &opening, const QString &value, const QString &extra)
+{
+    const QLatin1Char quote('"');
+    if (!needsEscape(value))
+        return opening + quote + value + quote + extra + QLatin1String("/>");
+    return opening + quote + escapeValue(value) + quote + extra + QLatin1Char(' ') +
+           QLatin1String(EscapedAttribute) + QLatin1String("=\"true\"/>");
+}
+
+QStringList StoreXml::xmlLines(const QList<Record> &records)
+{
+    QStringList lines;
+    lines.reserve(records.size() * 10 + 2);
+    lines << QStringLiteral("<store>");
+    for (const Record &r : records) {
+        const QString special = QLatin1String(" ") + QLatin1String(SpecialAttribute) +
+                                QLatin1String("= \"") + (r.special ? TrueText : FalseText) +
+                                QLatin1Char('"');
+        lines << QStringLiteral("<App>");
+        lines << valueLine(openingOf(IdLine), r.id, special);
+        lines << valueLine(openingOf(TitleLine), r.name);
+        lines << valueLine(openingOf(VersionLine), r.version);
+        lines << valueLine(openingOf(DirLine), r.dirPath);
+        lines << valueLine(openingOf(FileLine), r.exeName);
+        lines << valueLine(openingOf(IconLine), r.iconPath);
+        lines << valueLine(openingOf(DescriptionLine), r.description);
+        lines << valueLine(openingOf(PanelLine), QString::number(r.panelIndex));
+        lines << QStringLiteral("</App>");
+    }
+    lines << QStringLiteral("</store>");
+    return lines;
+}
+
+QByteArray StoreXml::composeFile(const QStringList &xmlLines)
+{
+    QList<QByteArray> encoded;
+    encoded.reserve(xmlLines.size());
+    qsizetype total = 0;
+    for (const QString &line : xmlLines) {
+        encoded.append(encodeLine(line));
+        total += encoded.constLast().size() + 2;
+    }
+    QByteArray out;
+    out.reserve(total);
+    for (qsizetype i = 0; i < encoded.size(); ++i) {
+        if (i > 0)
+            out += "\r\n";
+        out += encoded.at(i);
+    }
+    return out;
+}
+
+QByteArray StoreXml::composeFile(const QList<Record> &records)
+{
+    return composeFile(xmlLines(records));
+}
+
+// ---- reading -------------------------------------------------------------
+
+QString StoreXml::prepareLine(QString decodedLine)
+{
+    decodedLine.replace(QLatin1String("//"), QLatin1String("\\\\"));
+    decodedLine.replace(LineBreakTag, QLatin1String("&lt;br /&gt;"));
+    decodedLine.replace(QLatin1String("&"), QLatin1String("&amp;"));
+    return decodedLine;
+}
+
+QString StoreXml::documentText(const QByteArray &fileBytes)
+{
+    QString text;
+    text.reserve(fileBytes.size() * 9 / 16 + 16);
+    qsizetype start = 0;
+    while (start < fileBytes.size()) {
+        qsizetype end = fileBytes.indexOf('\n', start);
+        if (end < 0)
+            end = fileBytes.size();
+        qsizetype lineEnd = end;
+        if (lineEnd > start && fileBytes.at(lineEnd - 1) == '\r')
+            --lineEnd;
+        text += prepareLine(decodeLine(fileBytes.mid(start, lineEnd - start)));
+        start = end + 1;
+    }
+    return text;
+}
+
+bool StoreXml::parseDocument(const QString &text, QList<Record> *records, QString *error)
+{
+    QDomDocument doc;
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!doc.setContent(text, false, &message, &line, &column)) {
+        if (error)
+            *error = QStringLiteral("Error analysing text : %1, at line %2 column %3")
+                         .arg(message)
+                         .arg(line)
+                         .arg(column);
+        return false;
+    }
+    const QDomElement root = doc.documentElement();
+    for (QDomNode n = root.firstChild(); !n.isNull(); n = n.nextSibling())
+        records->append(recordOfNode(n));
+    return true;
+}
+
+StoreXml::Record StoreXml::recordOf(const VelLocalApp &app)
+{
+    Record r;
+    r.id = app.id();
+    r.special = app.isSpecial();
+    r.name = app.name();
+    r.version = app.version();
+    r.dirPath = app.dirPath();
+    r.exeName = app.exeName();
+    r.iconPath = app.iconPath();
+    r.description = app.description();
+    r.panelIndex = app.panelIndex();
+    return r;
+}
+
+VelLocalApp *StoreXml::newApp(const Record &r)
+{
+    auto *app = new VelLocalApp(r.id, r.name, r.iconPath, r.dirPath, r.exeName, r.description,
+                                r.version, r.panelIndex, false);
+    app->setSpecial(r.special);
+    return app;
+}
+
+// ---- file operations -----------------------------------------------------
+
+QString StoreXml::keepAside(const QString &path, const QByteArray &bytes)
+{
+    for (int n = 0; n < MaxBadCopies; ++n) {
+        const QString target =
+            path + QLatin1String(BadCopySuffix) + (n == 0 ? QString() : QString::number(n));
+        QFile existing(target);
+        if (existing.exists()) {
+            // The same broken file seen again needs no second copy.
+            if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+                return target;
+            continue;
+        }
+        QSaveFile copy(target);
+        if (copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size() && copy.commit())
+            return target;
+        qDebug("Could not keep the unreadable registry as %s", qPrintable(target));
+        return QString();
+    }
+    return QString();
+}
+
+bool StoreXml::load(const QString &path)
+{
+    m_loadFailed = false;
+    m_badCopyPath.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    QList<Record> records;
+    QString error;
+    if (!parseDocument(documentText(bytes), &records, &error)) {
+        qDebug().noquote() << error;
+        m_loadFailed = true;
+        m_badCopyPath = keepAside(path, bytes);
+        return true;
+    }
+    m_apps.reserve(m_apps.size() + records.size());
+    for (const Record &r : std::as_const(records)) {
+        VelLocalApp *app = newApp(r);
+        m_apps.append(app);
+        const bool onHomePage = r.panelIndex >= 0 && r.panelIndex < HomePageCount;
+        if (!onHomePage && !r.special)
+            m_unplaced.append(app);
+    }
+    return true;
+}
+
+bool StoreXml::save(const QString &path) const
+{
+    QList<Record> records;
+    records.reserve(m_apps.size());
+    for (const VelLocalApp *app : m_apps)
+        records.append(recordOf(*app));
+    const QByteArray bytes = composeFile(records);
+
+    // The old file stays in place until the new one is complete.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size())
+        return false;
+    return file.commit();
+}
+
+void StoreXml::addApp(VelLocalApp *app)
+{
+    if (app)
+        m_apps.append(app);
+}
+
+QList<VelLocalApp *> StoreXml::appsOnPanel(int page) const
+{
+    QList<VelLocalApp *> result;
+    for (VelLocalApp *app : m_apps)
+        if (app->panelIndex() == page)
+            result.append(app);
+    return result;
+}
+
+QList<VelLocalApp *> StoreXml::specialApps() const
+{
+    QList<VelLocalApp *> result;
+    for (VelLocalApp *app : m_apps)
+        if (app->isSpecial())
+            result.append(app);
+    return result;
+}

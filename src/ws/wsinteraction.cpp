@@ -1,0 +1,132 @@
+#include "wsinteraction.h"
+
+#include "app/velsettings.h"
+#include "ws/storeurls.h"
+
+#include <QDebug>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+constexpr int MillisecondsPerSecond = 1000;
+constexpr int FirstSuccessStatus = 200;
+constexpr int FirstNonSuccessStatus = 300;
+constexpr char Unmappable = '?';
+constexpr ushort LastLatin1 = 0xff;
+} // namespace
+
+wsInteraction::wsInteraction(QObject *parent)
+    : QObject(parent), m_manager(new QNetworkAccessManager(this))
+{}
+
+wsInteraction::~wsInteraction()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+QByteArray wsInteraction::toLatin1Body(const QString &document)
+{
+    QByteArray body;
+    body.reserve(document.size());
+    for (qsizetype i = 0; i < document.size(); ++i) {
+        const QChar c = document.at(i);
+        if (c.unicode() <= LastLatin1) {
+            body.append(char(c.unicode()));
+            continue;
+        }
+        // One character, one "?": a surrogate pair is a single character.
+        if (c.isHighSurrogate() && i + 1 < document.size() && document.at(i + 1).isLowSurrogate())
+            ++i;
+        body.append(Unmappable);
+    }
+    return body;
+}
+
+void wsInteraction::fail(const QString &why)
+{
+    if (!m_failed)
+        m_errorString = why;
+    m_failed = true;
+}
+
+QString wsInteraction::sendRequest(const QString &document)
+{
+    m_replyText.clear();
+    m_failed = m_timedOut = m_tooLarge = false;
+    m_errorString.clear();
+
+    QNetworkRequest request{QUrl(StoreUrls::serviceUrl())};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml"));
+
+    QPointer<QNetworkReply> reply = m_manager->post(request, toLatin1Body(document));
+    m_reply = reply;
+    connect(reply, &QNetworkReply::readyRead, this, &wsInteraction::readyRead);
+
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, reply, [this, reply] {
+        m_timedOut = true;
+        reply->abort();
+    });
+    deadline.start(VelSettings::wsTimeoutSeconds() * MillisecondsPerSecond);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::AllEvents);
+    deadline.stop();
+
+    if (!reply) {
+        fail(QStringLiteral("reply vanished"));
+    } else {
+        // The loop also ends when the application quits; then the reply is
+        // incomplete.
+        if (!reply->isFinished()) {
+            fail(QStringLiteral("wait interrupted"));
+            reply->disconnect(this);
+            reply->abort();
+        } else {
+            readyRead();
+            checkOutcome(reply);
+        }
+        reply->deleteLater();
+    }
+    m_reply = nullptr;
+    if (m_failed)
+        qDebug().noquote() << "Service call failed:" << m_errorString;
+    return m_replyText;
+}
+
+void wsInteraction::checkOutcome(QNetworkReply *reply)
+{
+    if (m_timedOut)
+        fail(QStringLiteral("no complete reply within the time-out"));
+    if (m_tooLarge)
+        fail(QStringLiteral("reply too large"));
+    if (reply->error() != QNetworkReply::NoError)
+        fail(reply->errorString());
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int code = status.isValid() ? status.toInt() : 0;
+    if (code < FirstSuccessStatus || code >= FirstNonSuccessStatus)
+        fail(QStringLiteral("HTTP status %1").arg(code));
+}
+
+void wsInteraction::readyRead()
+{
+    if (!m_reply || m_tooLarge)
+        return;
+    if (m_replyText.size() + m_reply->bytesAvailable() > MaxReplyBytes) {
+        m_tooLarge = true;
+        m_replyText.clear();
+        m_reply->abort();
+        return;
+    }
+    m_replyText.append(QString::fromLatin1(m_reply->readAll()));
+}
