@@ -1,0 +1,65 @@
+// makeres OUTPUT_DIR: writes every picture of the program as PNG into
+// OUTPUT_DIR (src/res/ in the source tree).
+// makeres --sheet FILE: writes one enlarged overview of all small pictures on
+// the panel colour, for reviewing them by eye.
+#include "artist.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTextStream>
+
+namespace {
+int writeSheet(const QString &path)
+{
+    constexpr int Zoom = 4;
+    constexpr int Cell = 60 * Zoom;
+    constexpr int Columns = 5;
+    QList<Artist::Picture> small;
+    for (const Artist::Picture &picture : Artist::pictures())
+        if (picture.size.width() <= 60)
+            small.append(picture);
+    const int rows = int((small.size() + Columns - 1) / Columns);
+    QImage sheet(Columns * Cell, rows * Cell, QImage::Format_ARGB32);
+    sheet.fill(QColor(0xEC, 0xEC, 0xEC));
+    QPainter painter(&sheet);
+    for (int i = 0; i < small.size(); ++i) {
+        const QImage image = Artist::render(small.at(i));
+        const QSize zoomed = image.size() * Zoom;
+        const QPoint cell((i % Columns) * Cell, (i / Columns) * Cell);
+        painter.drawImage(QRect(cell + QPoint((Cell - zoomed.width()) / 2, 20), zoomed), image);
+        painter.drawText(QRect(cell.x(), cell.y() + Cell - 30, Cell, 20), Qt::AlignCenter,
+                         small.at(i).name);
+    }
+    painter.end();
+    return sheet.save(path, "PNG") ? 0 : 1;
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTextStream err(stderr);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && args.at(1) == QLatin1String("--sheet"))
+        return writeSheet(args.at(2));
+    if (args.size() != 2) {
+        err << "usage: makeres OUTPUT_DIR\n";
+        return 2;
+    }
+    const QDir out(args.at(1));
+    if (!out.exists()) {
+        err << "no such folder: " << args.at(1) << "\n";
+        return 1;
+    }
+    for (const Artist::Picture &picture : Artist::pictures()) {
+        const QString path = out.filePath(picture.name);
+        if (!Artist::render(picture).save(path, "PNG")) {
+            err << "cannot write " << path << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
