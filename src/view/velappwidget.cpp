@@ -14,14 +14,38 @@ VelAppWidget::VelAppWidget(VelApp *app, QString path, QWidget *parent, VelAppWid
 // unlinked for closing.
 VelAppWidget::~VelAppWidget()
 {
-    delete m_next.data();
+    if (m_next && m_next->m_deletionHolds == 0)
+        delete m_next.data();
+    else if (m_next)
+        m_next->m_disposed = true;
 }
 
 void VelAppWidget::setNext(VelAppWidget *page)
 {
     if (m_next && m_next != page)
-        delete m_next.data();
+        disposePage(m_next);
     m_next = page;
+}
+
+void VelAppWidget::disposePage(VelAppWidget *page)
+{
+    if (!page || page->m_disposed)
+        return;
+    page->m_disposed = true;
+    page->hide();
+    if (page->m_deletionHolds == 0)
+        page->deleteLater();
+}
+
+void VelAppWidget::holdDeletion()
+{
+    ++m_deletionHolds;
+}
+
+void VelAppWidget::releaseDeletion()
+{
+    if (m_deletionHolds > 0 && --m_deletionHolds == 0 && m_disposed)
+        deleteLater();
 }
 
 bool VelAppWidget::showNext()

@@ -58,6 +58,13 @@ public:
     virtual VelAppWidget *createPage(int index);
     virtual void aboutToClose();
 
+    // Ends a page that is no longer wanted: hidden at once and deleted from
+    // the event loop, so that a page still inside one of its own handlers
+    // (emitting a signal, waiting for a reply) is not pulled from under it.
+    // While the page holds a deletion deferral, deletion waits for its end.
+    static void disposePage(VelAppWidget *page);
+    bool isDisposed() const { return m_disposed; }
+
 signals:
     void appWidgetCloseEvent(VelAppWidget *widget);
     void changePath(QString path);
@@ -66,6 +73,11 @@ signals:
 
 protected:
     void setKind(int kind) { m_kind = kind; }
+    // Held around a service call whose reply must still be delivered to
+    // this page (a rating being sent): a disposal meanwhile is carried out
+    // when the last hold is released.
+    void holdDeletion();
+    void releaseDeletion();
 
 private:
     QString m_path;
@@ -76,4 +88,6 @@ private:
     // Either end of a link may be deleted by the main view first.
     QPointer<VelAppWidget> m_previous;
     QPointer<VelAppWidget> m_next;
+    int m_deletionHolds = 0;
+    bool m_disposed = false;
 };

@@ -17,6 +17,14 @@ public:
     VelAppWidget *createPage(int) override { return new PagedWidget(parentWidget(), this); }
 };
 
+class HoldingWidget : public VelAppWidget
+{
+public:
+    explicit HoldingWidget(QWidget *parent) : VelAppWidget(nullptr, parent, nullptr) {}
+    void hold() { holdDeletion(); }
+    void release() { releaseDeletion(); }
+};
+
 } // namespace
 
 class TestVelAppWidget : public QObject
@@ -82,7 +90,24 @@ private slots:
         QPointer<VelAppWidget> second = new VelAppWidget(nullptr, &host, first);
         first->setNext(second);
         first->setNext(nullptr);
-        QVERIFY(second.isNull());
+        QVERIFY(second->isHidden());
+        QTRY_VERIFY(second.isNull());
+        QVERIFY(!first->next());
+    }
+
+    // A page waiting for a reply it must still receive outlives its disposal
+    // until the wait is over.
+    void disposalWaitsForHeldDeletion()
+    {
+        QWidget host;
+        QPointer<HoldingWidget> page = new HoldingWidget(&host);
+        page->hold();
+        VelAppWidget::disposePage(page);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!page.isNull());
+        QVERIFY(page->isDisposed());
+        page->release();
+        QTRY_VERIFY(page.isNull());
     }
 
     // The receiver deletes each page as soon as it is announced, as the main
