@@ -1,0 +1,256 @@
+#include "zipunpacker.h"
+
+#include "install/safename.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+namespace {
+constexpr int ReadBlockBytes = 64 * 1024;
+constexpr int DataBlockBytes = 256 * 1024;
+// Nothing unpacked gets more than rwxr-xr-x; the owner may always read and
+// write what is ours, and enter our folders.
+constexpr int AllowedModeBits = 0755;
+constexpr int OwnerFileBits = 0600;
+constexpr int OwnerFolderBits = 0700;
+
+enum class Kind
+{
+    Folder,
+    File,
+    Skipped
+};
+
+struct Entry
+{
+    Kind kind = Kind::Skipped;
+    QString path; // relative, "/" separated, checked
+    int mode = 0;
+    bool escaping = false;
+};
+
+QString entryName(archive_entry *entry)
+{
+    if (const char *utf8 = archive_entry_pathname_utf8(entry))
+        return QString::fromUtf8(utf8);
+    if (const char *raw = archive_entry_pathname(entry))
+        return QFile::decodeName(raw);
+    return QString();
+}
+
+Entry classify(archive_entry *entry)
+{
+    Entry result;
+    const QString name = entryName(entry);
+    if (SafeName::isEscaping(name)) {
+        result.escaping = true;
+        return result;
+    }
+    result.path = SafeName::insidePath(name);
+    result.mode = static_cast<int>(archive_entry_perm(entry)) & AllowedModeBits;
+    if (result.path.isEmpty())
+        return result; // "./" and the like name nothing
+    const bool slashEnd = name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\'));
+    const auto type = archive_entry_filetype(entry);
+    if (slashEnd || type == AE_IFDIR) {
+        result.kind = Kind::Folder;
+        result.mode |= OwnerFolderBits;
+    } else if (type == AE_IFREG && !archive_entry_hardlink(entry)) {
+        result.kind = Kind::File;
+        result.mode |= OwnerFileBits;
+    }
+    return result;
+}
+
+QFileDevice::Permissions toPermissions(int mode)
+{
+    QFileDevice::Permissions p;
+    const auto set = [&](int bit, QFileDevice::Permissions flags) {
+        if (mode & bit)
+            p |= flags;
+    };
+    set(0400, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+    set(0200, QFileDevice::WriteOwner | QFileDevice::WriteUser);
+    set(0100, QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    set(0040, QFileDevice::ReadGroup);
+    set(0010, QFileDevice::ExeGroup);
+    set(0004, QFileDevice::ReadOther);
+    set(0001, QFileDevice::ExeOther);
+    return p;
+}
+
+// Makes each missing folder of parts below top, one at a time, so that a
+// link already lying in the folder is never followed.
+bool makeFolders(const QString &top, const QStringList &parts)
+{
+    QString current = top;
+    for (const QString &part : parts) {
+        current += QLatin1Char('/') + part;
+        const QFileInfo info(current);
+        if (info.isSymLink())
+            return false;
+        if (info.isDir())
+            continue;
+        if (info.exists() || !QDir().mkdir(current))
+            return false;
+    }
+    return true;
+}
+
+bool stop(const ZipUnpacker::CancelCheck &cancelled)
+{
+    return cancelled && cancelled();
+}
+} // namespace
+
+// One pass over an archive.
+class ZipUnpacker::Reader
+{
+public:
+    explicit Reader(const QString &path) : m_archive(archive_read_new())
+    {
+        archive_read_support_format_zip(m_archive);
+        m_open = archive_read_open_filename(m_archive, QFile::encodeName(path).constData(),
+                                            ReadBlockBytes) == ARCHIVE_OK;
+    }
+    ~Reader() { archive_read_free(m_archive); }
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+
+    bool isOpen() const { return m_open; }
+    // ARCHIVE_OK with an entry, ARCHIVE_EOF at the end, below that a failure.
+    int next(archive_entry **entry)
+    {
+        const int status = archive_read_next_header(m_archive, entry);
+        return status == ARCHIVE_WARN ? ARCHIVE_OK : status;
+    }
+    // Bytes of the current entry's data; 0 at its end, below 0 on a failure
+    // (a bad checksum included).
+    la_ssize_t read(char *buffer, size_t size)
+    {
+        return archive_read_data(m_archive, buffer, size);
+    }
+
+private:
+    struct archive *m_archive;
+    bool m_open = false;
+};
+
+ZipUnpacker::Result ZipUnpacker::unpack(const QString &archivePath, const QString &targetDir,
+                                        const CancelCheck &cancelled)
+{
+    return unpack(archivePath, targetDir, cancelled, Options());
+}
+
+ZipUnpacker::Result ZipUnpacker::unpack(const QString &archivePath, const QString &targetDir,
+                                        const CancelCheck &cancelled, Options options)
+{
+    if (stop(cancelled))
+        return Result::Cancelled;
+    const Result checked = checkEntries(archivePath, cancelled, options.verifyBeforeWriting);
+    if (checked != Result::Done)
+        return checked;
+    if (!QFileInfo(targetDir).isDir() ||
+        !QFile::setPermissions(targetDir, QFile::permissions(targetDir) | QFile::WriteOwner))
+        return Result::Incomplete;
+    return writeEntries(archivePath, targetDir, cancelled);
+}
+
+ZipUnpacker::Result ZipUnpacker::checkEntries(const QString &archivePath,
+                                              const CancelCheck &cancelled, bool readData)
+{
+    Reader reader(archivePath);
+    if (!reader.isOpen())
+        return Result::Unreadable;
+    QByteArray scratch(DataBlockBytes, Qt::Uninitialized);
+    archive_entry *entry = nullptr;
+    int status;
+    while ((status = reader.next(&entry)) == ARCHIVE_OK) {
+        if (classify(entry).escaping)
+            return Result::Refused;
+        la_ssize_t got = 0;
+        while (readData && (got = reader.read(scratch.data(), scratch.size())) > 0) {
+            if (stop(cancelled))
+                return Result::Cancelled;
+        }
+        if (got < 0)
+            return Result::Unreadable;
+        if (stop(cancelled))
+            return Result::Cancelled;
+    }
+    if (status != ARCHIVE_EOF)
+        return Result::Unreadable;
+    return Result::Done;
+}
+
+ZipUnpacker::Result ZipUnpacker::writeEntries(const QString &archivePath, const QString &targetDir,
+                                              const CancelCheck &cancelled)
+{
+    Reader reader(archivePath);
+    if (!reader.isOpen())
+        return Result::Unreadable;
+    const QString top = QFileInfo(targetDir).canonicalFilePath();
+    QByteArray block(DataBlockBytes, Qt::Uninitialized);
+    bool complete = true;
+    archive_entry *entry = nullptr;
+    int status;
+    while ((status = reader.next(&entry)) == ARCHIVE_OK) {
+        const Entry item = classify(entry);
+        if (item.escaping)
+            return Result::Refused; // the archive changed since it was checked
+        QStringList parts = item.path.split(QLatin1Char('/'));
+        const QString path = top + QLatin1Char('/') + item.path;
+        if (item.kind == Kind::Folder) {
+            const bool made =
+                makeFolders(top, parts) && QFile::setPermissions(path, toPermissions(item.mode));
+            complete = complete && made;
+        } else if (item.kind == Kind::File) {
+            parts.removeLast();
+            bool written = makeFolders(top, parts);
+            if (written && QFileInfo(path).isSymLink())
+                written = QFile::remove(path);
+            QSaveFile file(path);
+            written = written && file.open(QIODevice::WriteOnly);
+            la_ssize_t got = 0;
+            while (written && (got = reader.read(block.data(), block.size())) > 0) {
+                written = file.write(block.constData(), got) == got;
+                if (stop(cancelled))
+                    return Result::Cancelled; // the unfinished file is dropped
+            }
+            written = written && got == 0 && file.commit();
+            if (!written)
+                file.cancelWriting();
+            written = written && QFile::setPermissions(path, toPermissions(item.mode));
+            complete = complete && written;
+        }
+        if (stop(cancelled))
+            return Result::Cancelled;
+    }
+    if (status != ARCHIVE_EOF)
+        return Result::Incomplete;
+    return complete ? Result::Done : Result::Incomplete;
+}
+
+const char *ZipUnpacker::describe(Result result)
+{
+    switch (result) {
+    case Result::Done:
+        return "done";
+    case Result::Incomplete:
+        return "incomplete";
+    case Result::Unreadable:
+        return "unreadable";
+    case Result::Refused:
+        return "refused";
+    case Result::Cancelled:
+        return "cancelled";
+    }
+    return "unknown";
+}

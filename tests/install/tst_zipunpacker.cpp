@@ -1,0 +1,269 @@
+#include "install/zipunpacker.h"
+#include "zipwriter.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using Result = ZipUnpacker::Result;
+Q_DECLARE_METATYPE(ZipWriter)
+
+namespace {
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Every path below folder, relative, sorted; links are listed, not entered.
+QStringList listTree(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names.append(QDir(folder).relativeFilePath(it.next()));
+    names.sort();
+    return names;
+}
+
+int modeOf(const QString &path)
+{
+    const QFileDevice::Permissions p = QFile::permissions(path);
+    int mode = 0;
+    mode |= p.testFlag(QFileDevice::ReadOwner) ? 0400 : 0;
+    mode |= p.testFlag(QFileDevice::WriteOwner) ? 0200 : 0;
+    mode |= p.testFlag(QFileDevice::ExeOwner) ? 0100 : 0;
+    mode |= p.testFlag(QFileDevice::ReadGroup) ? 0040 : 0;
+    mode |= p.testFlag(QFileDevice::WriteGroup) ? 0020 : 0;
+    mode |= p.testFlag(QFileDevice::ExeGroup) ? 0010 : 0;
+    mode |= p.testFlag(QFileDevice::ReadOther) ? 0004 : 0;
+    mode |= p.testFlag(QFileDevice::WriteOther) ? 0002 : 0;
+    mode |= p.testFlag(QFileDevice::ExeOther) ? 0001 : 0;
+    return mode;
+}
+} // namespace
+
+class TestZipUnpacker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void unpacksFoldersAndFiles();
+    void archiveWithoutFolderEntries();
+    void slashNameIsFolderAndEmptyFileStaysFile();
+    void hostileArchiveWritesNothing_data();
+    void hostileArchiveWritesNothing();
+    void symbolicLinksAreNotCreated();
+    void existingLinkInTargetIsNotFollowed();
+    void permissionsAreCapped_data();
+    void permissionsAreCapped();
+    void replacesExistingFiles();
+    void notAnArchive();
+    void damagedData();
+    void cancelStops();
+
+private:
+    QString archivePath() const { return m_temp->filePath("test.zip"); }
+    QString target() const { return m_temp->filePath("app"); }
+    QString outside() const { return m_temp->filePath("outside"); }
+    Result unpack(const ZipWriter &zip)
+    {
+        if (!zip.write(archivePath()))
+            return Result::Unreadable;
+        return ZipUnpacker::unpack(archivePath(), target());
+    }
+
+    std::unique_ptr<QTemporaryDir> m_temp;
+};
+
+void TestZipUnpacker::init()
+{
+    m_temp = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_temp->isValid());
+    QVERIFY(QDir().mkpath(target()));
+    QVERIFY(QDir().mkpath(outside()));
+}
+
+void TestZipUnpacker::unpacksFoldersAndFiles()
+{
+    ZipWriter zip;
+    zip.folder("data/").file("data/level.txt", "level one").file("app.exe", "#!/bin/sh\n", 0755);
+    QCOMPARE(unpack(zip), Result::Done);
+    QCOMPARE(listTree(target()), (QStringList{"app.exe", "data", "data/level.txt"}));
+    QCOMPARE(readAll(target() + "/data/level.txt"), QByteArray("level one"));
+    QCOMPARE(modeOf(target() + "/app.exe"), 0755);
+}
+
+void TestZipUnpacker::archiveWithoutFolderEntries()
+{
+    ZipWriter zip;
+    zip.file("a/b/c/deep.txt", "deep").file("a/top.txt", "top").file("setup.exe", "x", 0755);
+    QCOMPARE(unpack(zip), Result::Done);
+    QCOMPARE(readAll(target() + "/a/b/c/deep.txt"), QByteArray("deep"));
+    QCOMPARE(readAll(target() + "/a/top.txt"), QByteArray("top"));
+    QVERIFY(QFileInfo(target() + "/setup.exe").isFile());
+}
+
+void TestZipUnpacker::slashNameIsFolderAndEmptyFileStaysFile()
+{
+    ZipWriter zip;
+    zip.file("plugins/", QByteArray()).file("empty.cfg", QByteArray()).file("plugins/p.dll", "p");
+    QCOMPARE(unpack(zip), Result::Done);
+    QVERIFY(QFileInfo(target() + "/plugins").isDir());
+    QVERIFY(QFileInfo(target() + "/empty.cfg").isFile());
+    QCOMPARE(QFileInfo(target() + "/empty.cfg").size(), 0);
+    QCOMPARE(readAll(target() + "/plugins/p.dll"), QByteArray("p"));
+}
+
+void TestZipUnpacker::hostileArchiveWritesNothing_data()
+{
+    QTest::addColumn<QString>("hostileName");
+    QTest::newRow("climbing") << "../outside/evil.txt";
+    QTest::newRow("climbing deep") << "data/../../outside/evil.txt";
+    QTest::newRow("climbing backslash") << "..\\outside\\evil.txt";
+    QTest::newRow("absolute") << "<outside>/evil.txt";
+    QTest::newRow("drive letter") << "C:/outside/evil.txt";
+    QTest::newRow("drive letter backslash") << "C:\\evil.txt";
+}
+
+void TestZipUnpacker::hostileArchiveWritesNothing()
+{
+    QFETCH(QString, hostileName);
+    hostileName.replace("<outside>", outside());
+    ZipWriter zip;
+    // Good entries before the hostile one must not be written either.
+    zip.folder("data/").file("data/good.txt", "good").file(hostileName, "evil").file("z.txt", "z");
+    QCOMPARE(unpack(zip), Result::Refused);
+    QCOMPARE(listTree(target()), QStringList());
+    QCOMPARE(listTree(outside()), QStringList());
+    QCOMPARE(listTree(m_temp->path()), (QStringList{"app", "outside", "test.zip"}));
+}
+
+void TestZipUnpacker::symbolicLinksAreNotCreated()
+{
+    ZipWriter zip;
+    zip.symLink("escape", outside())
+        .file("escape/evil.txt", "evil")
+        .symLink("passwd", "/etc/passwd");
+    zip.file("real.txt", "real");
+    QCOMPARE(unpack(zip), Result::Done);
+    QVERIFY(!QFileInfo(target() + "/escape").isSymLink());
+    QVERIFY(!QFileInfo(target() + "/passwd").exists());
+    QVERIFY(!QFileInfo(target() + "/passwd").isSymLink());
+    QCOMPARE(readAll(target() + "/escape/evil.txt"), QByteArray("evil")); // a plain folder
+    QCOMPARE(readAll(target() + "/real.txt"), QByteArray("real"));
+    QCOMPARE(listTree(outside()), QStringList());
+}
+
+void TestZipUnpacker::existingLinkInTargetIsNotFollowed()
+{
+    QVERIFY(QFile::link(outside(), target() + "/out"));
+    QVERIFY(QFile::link(outside() + "/victim.txt", target() + "/victim.txt"));
+    ZipWriter zip;
+    zip.file("out/evil.txt", "evil").file("victim.txt", "replaced").file("fine.txt", "fine");
+    QCOMPARE(unpack(zip), Result::Incomplete);
+    QCOMPARE(listTree(outside()), QStringList());
+    // The link itself is replaced by a real file; its target is untouched.
+    QVERIFY(!QFileInfo(target() + "/victim.txt").isSymLink());
+    QCOMPARE(readAll(target() + "/victim.txt"), QByteArray("replaced"));
+    QCOMPARE(readAll(target() + "/fine.txt"), QByteArray("fine"));
+}
+
+void TestZipUnpacker::permissionsAreCapped_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("plain") << 0644 << 0644;
+    QTest::newRow("executable") << 0755 << 0755;
+    QTest::newRow("set-uid") << 04755 << 0755;
+    QTest::newRow("set-gid and sticky") << 03777 << 0755;
+    QTest::newRow("world writable") << 0666 << 0644;
+    QTest::newRow("no bits") << 0000 << 0600;
+    QTest::newRow("owner read only") << 0400 << 0600;
+}
+
+void TestZipUnpacker::permissionsAreCapped()
+{
+    QFETCH(int, mode);
+    QFETCH(int, expected);
+    ZipWriter zip;
+    zip.folder("dir/", mode | 0700).file("dir/file", "x", mode);
+    QCOMPARE(unpack(zip), Result::Done);
+    QCOMPARE(modeOf(target() + "/dir/file"), expected);
+    QCOMPARE(modeOf(target() + "/dir") & ~0700, expected & 0055);
+}
+
+void TestZipUnpacker::replacesExistingFiles()
+{
+    QFile old(target() + "/app.exe");
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old version, longer than the new one");
+    old.close();
+    ZipWriter zip;
+    zip.file("app.exe", "new", 0755);
+    QCOMPARE(unpack(zip), Result::Done);
+    QCOMPARE(readAll(target() + "/app.exe"), QByteArray("new"));
+}
+
+void TestZipUnpacker::notAnArchive()
+{
+    QFile file(archivePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<html>404 Not Found</html>");
+    file.close();
+    QCOMPARE(ZipUnpacker::unpack(archivePath(), target()), Result::Unreadable);
+    QCOMPARE(ZipUnpacker::unpack(m_temp->filePath("missing.zip"), target()), Result::Unreadable);
+    QCOMPARE(listTree(target()), QStringList());
+}
+
+void TestZipUnpacker::damagedData()
+{
+    QByteArray noise(64 * 1024, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    ZipWriter zip;
+    zip.file("first.txt", "first").file("noise.bin", noise).file("last.txt", "last");
+    QVERIFY(zip.write(archivePath()));
+    QFile file(archivePath());
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype at = bytes.indexOf(noise.mid(1000, 64));
+    QVERIFY(at > 0); // noise does not compress, so it lies there as it is
+    bytes[at] = static_cast<char>(bytes.at(at) ^ 0x5a);
+    QVERIFY(file.seek(0));
+    file.write(bytes);
+    file.close();
+
+    ZipUnpacker::Options verify;
+    verify.verifyBeforeWriting = true;
+    QCOMPARE(ZipUnpacker::unpack(archivePath(), target(), {}, verify), Result::Unreadable);
+    QCOMPARE(listTree(target()), QStringList());
+
+    QCOMPARE(ZipUnpacker::unpack(archivePath(), target()), Result::Incomplete);
+    QVERIFY(!QFileInfo::exists(target() + "/noise.bin"));
+    QCOMPARE(readAll(target() + "/first.txt"), QByteArray("first"));
+}
+
+void TestZipUnpacker::cancelStops()
+{
+    ZipWriter zip;
+    for (int i = 0; i < 20; ++i)
+        zip.file(QString("f%1.txt").arg(i), "data");
+    QVERIFY(zip.write(archivePath()));
+    QCOMPARE(ZipUnpacker::unpack(archivePath(), target(), [] { return true; }), Result::Cancelled);
+    QCOMPARE(listTree(target()), QStringList());
+
+    int asked = 0;
+    const auto laterCancel = [&asked] { return ++asked > 25; };
+    QCOMPARE(ZipUnpacker::unpack(archivePath(), target(), laterCancel), Result::Cancelled);
+    const int written = listTree(target()).size();
+    QVERIFY2(written > 0 && written < 20, qPrintable(QString::number(written)));
+}
+
+QTEST_GUILESS_MAIN(TestZipUnpacker)
+#include "tst_zipunpacker.moc"
