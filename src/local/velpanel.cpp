@@ -1,0 +1,249 @@
+#include "local/velpanel.h"
+
+#include "local/thumbnailitem.h"
+#include "model/velapp.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QSet>
+
+namespace {
+// The inner area is a little taller than its rows.
+constexpr int InnerExtraHeight = 4;
+} // namespace
+
+VelPanel::VelPanel(int rows, int columns, int kind, QWidget *parent)
+    : QScrollArea(parent), m_rows(qMax(0, rows)), m_columns(qMax(1, columns)), m_kind(kind)
+{
+    setFrameShape(QFrame::NoFrame);
+    m_rowHeight = kind == StoreAppsKind ? StoreRowHeight : RowHeight;
+
+    m_inner = new QWidget(this);
+    setWidget(m_inner);
+    m_inner->move(0, 0);
+    // The home grid lies over the main view's background picture.
+    viewport()->setAutoFillBackground(false);
+    m_inner->setAutoFillBackground(false);
+    resizeInner();
+
+    m_grid = new QGridLayout(m_inner);
+    m_grid->setSizeConstraint(QLayout::SetMinimumSize);
+    m_grid->setHorizontalSpacing(0);
+    m_grid->setVerticalSpacing(0);
+    // Hit tests count cells from the inner area's corner.
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    for (int c = 0; c < m_columns; ++c)
+        m_grid->setColumnMinimumWidth(c, CellWidth);
+    for (int r = 0; r < m_rows; ++r)
+        m_grid->setRowMinimumHeight(r, m_rowHeight);
+    m_cells.fill(nullptr, m_rows * m_columns);
+}
+
+void VelPanel::resizeInner()
+{
+    m_inner->resize(m_columns * CellWidth, m_rows * m_rowHeight + InnerExtraHeight);
+}
+
+bool VelPanel::isCell(int row, int column) const
+{
+    return row >= 0 && row < m_rows && column >= 0 && column < m_columns;
+}
+
+ThumbnailItem *VelPanel::tileAt(int row, int column) const
+{
+    return isCell(row, column) ? m_cells.at(cellIndex(row, column)) : nullptr;
+}
+
+VelApp *VelPanel::appAt(int row, int column) const
+{
+    ThumbnailItem *tile = tileAt(row, column);
+    return tile ? tile->app() : nullptr;
+}
+
+ThumbnailItem *VelPanel::placeApp(VelApp *app, int row, int column)
+{
+    if (!app || !isCell(row, column))
+        return nullptr;
+    discardAt(row, column);
+    auto *tile =
+        new ThumbnailItem(app, cellIndex(row, column), QSize(CellWidth, m_rowHeight), m_inner);
+    tile->setDragEnabled(m_dragEnabled);
+    connect(tile, &ThumbnailItem::itemKeyPress, this, &VelPanel::keyOnItemPress);
+    connect(tile, &ThumbnailItem::startDragEvent, this, &VelPanel::itemStartDragged);
+    connect(tile, &ThumbnailItem::moveDragEvent, this, &VelPanel::itemMoveDragged);
+    connect(tile, &ThumbnailItem::finishDragEvent, this, &VelPanel::itemFinishDragged);
+    connect(tile, &ThumbnailItem::execute, this, &VelPanel::itemExecute);
+    m_grid->addWidget(tile, row, column);
+    m_cells[cellIndex(row, column)] = tile;
+    tile->show();
+    return tile;
+}
+
+void VelPanel::addRow()
+{
+    m_grid->setRowMinimumHeight(m_rows, m_rowHeight);
+    ++m_rows;
+    m_cells.resize(m_rows * m_columns, nullptr);
+    resizeInner();
+}
+
+ThumbnailItem *VelPanel::addApp(VelApp *app)
+{
+    if (!app)
+        return nullptr;
+    int index = firstEmptyIndex();
+    if (index < 0) {
+        addRow();
+        index = (m_rows - 1) * m_columns;
+    }
+    return placeApp(app, index / m_columns, index % m_columns);
+}
+
+void VelPanel::discardAt(int row, int column)
+{
+    ThumbnailItem *tile = tileAt(row, column);
+    if (!tile)
+        return;
+    m_cells[cellIndex(row, column)] = nullptr;
+    m_grid->removeWidget(tile);
+    tile->hide();
+    connect(tile, &ThumbnailItem::finishDiscard, this, &VelPanel::itemDiscarded);
+    tile->discard();
+}
+
+void VelPanel::itemDiscarded(ThumbnailItem *item)
+{
+    // The tile may still be inside one of its own handlers.
+    if (item)
+        item->deleteLater();
+}
+
+void VelPanel::clear()
+{
+    QSet<VelApp *> records;
+    QList<VelApp *> order;
+    for (int i = 0; i < m_cells.size(); ++i) {
+        ThumbnailItem *tile = m_cells.at(i);
+        if (!tile)
+            continue;
+        VelApp *app = tile->app();
+        discardAt(i / m_columns, i % m_columns);
+        if (app && !records.contains(app)) {
+            records.insert(app);
+            order.append(app);
+        }
+    }
+    qDeleteAll(order);
+}
+
+int VelPanel::hitTest(QPoint point, int &row, int &column, ThumbnailItem *&tile) const
+{
+    tile = nullptr;
+    const QPoint p = point - viewport()->pos() - m_inner->pos();
+    row = p.y() / m_rowHeight;
+    column = p.x() / CellWidth;
+    if (!isCell(row, column))
+        return HitOutside;
+    tile = tileAt(row, column);
+    return tile ? HitTile : HitEmpty;
+}
+
+int VelPanel::firstEmptyIndex() const
+{
+    const int index = int(m_cells.indexOf(nullptr));
+    return index;
+}
+
+ThumbnailItem *VelPanel::firstTile() const
+{
+    for (ThumbnailItem *tile : m_cells)
+        if (tile)
+            return tile;
+    return nullptr;
+}
+
+bool VelPanel::findApp(const QString &id, int &row, int &column) const
+{
+    for (int i = 0; i < m_cells.size(); ++i) {
+        ThumbnailItem *tile = m_cells.at(i);
+        if (tile && tile->app() && tile->app()->id() == id) {
+            row = i / m_columns;
+            column = i % m_columns;
+            return true;
+        }
+    }
+    return false;
+}
+
+void VelPanel::setTilesFocusable(bool on)
+{
+    for (ThumbnailItem *tile : std::as_const(m_cells))
+        if (tile)
+            tile->setFocusPolicy(on ? Qt::WheelFocus : Qt::NoFocus);
+}
+
+void VelPanel::setDragEnabled(bool on)
+{
+    m_dragEnabled = on;
+    for (ThumbnailItem *tile : std::as_const(m_cells))
+        if (tile)
+            tile->setDragEnabled(on);
+}
+
+int VelPanel::findTileFrom(int index, int step) const
+{
+    for (int i = index + step; i >= 0 && i < m_cells.size(); i += step)
+        if (m_cells.at(i))
+            return i;
+    return -1;
+}
+
+void VelPanel::keyOnItemPress(int index, QKeyEvent *ev)
+{
+    int step = 0;
+    switch (ev->key()) {
+    case Qt::Key_Left:
+        step = -1;
+        break;
+    case Qt::Key_Right:
+        step = 1;
+        break;
+    case Qt::Key_Up:
+        step = -m_columns;
+        break;
+    case Qt::Key_Down:
+        step = m_columns;
+        break;
+    default:
+        return;
+    }
+    const int found = findTileFrom(index, step);
+    if (found < 0)
+        return;
+    ThumbnailItem *target = m_cells.at(found);
+    target->setFocus();
+    ensureVisible(0, (found / m_columns) * m_rowHeight, CellWidth, m_rowHeight + InnerExtraHeight);
+    if (index >= 0 && index < m_cells.size() && m_cells.at(index) && m_cells.at(index) != target &&
+        m_cells.at(index)->hasFocus())
+        m_cells.at(index)->clearFocus();
+}
+
+void VelPanel::itemStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev)
+{
+    emit itemStartDragEvent(item, offset, ev);
+}
+
+void VelPanel::itemMoveDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev)
+{
+    emit itemMoveDragEvent(item, offset, ev);
+}
+
+void VelPanel::itemFinishDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev)
+{
+    emit itemFinishDragEvent(item, offset, ev);
+}
+
+void VelPanel::itemExecute(VelApp *app)
+{
+    emit execute(app);
+}
