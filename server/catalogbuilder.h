@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+class QImage;
+
+namespace velserver {
+
+struct DemoCatalogue;
+
+// Draws the pictures and packs the packages of the demo catalogue into the
+// files folder: images/... as named by the catalogue's server paths, and
+// packages/<package file>. Needs a QGuiApplication (fonts).
+class CatalogBuilder
+{
+public:
+    // Raised whenever the drawn pictures or packages change, so an old
+    // folder is rebuilt.
+    static constexpr int ContentVersion = 1;
+    static constexpr const char *StampFile = "catalogue.stamp";
+    static constexpr const char *PackagesFolder = "packages";
+
+    explicit CatalogBuilder(const QString &filesDir);
+
+    bool isBuilt() const;
+    bool build(const DemoCatalogue &catalogue, QString *error);
+    // A file of the given size in the packages folder, written in pieces;
+    // kept when it already has that size.
+    bool writeExtraFile(const QString &name, qint64 size, QString *error);
+
+    // Local file behind a server path such as "/images/icons/13501.png".
+    QString fileForServerPath(const QString &serverPath) const;
+    QString packageFile(const QString &packageName) const;
+
+private:
+    bool buildPictures(const DemoCatalogue &catalogue, QString *error);
+    bool buildPackages(const DemoCatalogue &catalogue, QString *error);
+    bool saveImage(const QImage &image, const QString &serverPath, QString *error);
+
+    QString m_filesDir;
+};
+
+} // namespace velserver

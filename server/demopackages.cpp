@@ -1,0 +1,93 @@
+#include "demopackages.h"
+
+#include "catalogue.h"
+#include "democatalogue.h"
+
+namespace velserver {
+
+namespace DemoPackages {
+
+namespace {
+
+QByteArray title(const DemoApp &app)
+{
+    return (app.record.name + QLatin1Char(' ') + app.record.version).toUtf8();
+}
+
+QByteArray readme(const DemoApp &app)
+{
+    return title(app) + "\n\n" + plainText(app.record.description).simplified().toUtf8() +
+           "\n\nPart of the VelStore demo catalogue.\n";
+}
+
+} // namespace
+
+QByteArray programScript(const DemoApp &app)
+{
+    QByteArray script = "#!/bin/sh\n"
+                        "# " +
+                        title(app) +
+                        ", a demo app of the VelStore demo catalogue.\n"
+                        "echo '" +
+                        title(app) + " is running.'\n" + "date > " + RunMark + "\n";
+    if (app.runSeconds > 0)
+        script += "sleep " + QByteArray::number(app.runSeconds) + "\n";
+    return script + "exit 0\n";
+}
+
+QByteArray setupScript(const DemoApp &app)
+{
+    return "#!/bin/sh\n"
+           "# Installer of " +
+           title(app) +
+           ": leaves a mark beside itself.\n"
+           "here=$(dirname \"$0\")\n"
+           "echo '" +
+           title(app) + " installed.' > \"$here/" + InstalledMark + "\"\n";
+}
+
+QByteArray uninstallScript(const DemoApp &app)
+{
+    return "#!/bin/sh\n"
+           "# Uninstaller of " +
+           title(app) +
+           ": its folder is deleted right after, so the trace goes\n"
+           "# into the working directory.\n"
+           "echo '" +
+           title(app) + " uninstalled.' >> " + UninstallLog + "\nexit 0\n";
+}
+
+QList<ZipEntry> zipEntries(const DemoApp &app)
+{
+    const QString exe = app.record.exeName;
+    switch (app.package) {
+    case PackageKind::PlainExecutable:
+        return {};
+    case PackageKind::ClientRelease:
+        return {ZipEntry::file(QStringLiteral("release.txt"),
+                               "VelStore demo release package.\n"
+                               "It carries no program: the demo store only shows the update "
+                               "path.\n")};
+    case PackageKind::ZipWithoutFolderEntries:
+        return {ZipEntry::file(exe, programScript(app), ZipEntry::ExecutableMode),
+                ZipEntry::file(QStringLiteral("layouts/qwerty.txt"),
+                               "q w e r t y u i o p\na s d f g h j k l\nz x c v b n m\n")};
+    case PackageKind::ZipWithInstaller:
+        return {
+            ZipEntry::directory(QStringLiteral("data")),
+            ZipEntry::file(QStringLiteral("data/readme.txt"), readme(app)),
+            ZipEntry::file(exe, programScript(app), ZipEntry::ExecutableMode),
+            ZipEntry::file(QStringLiteral("setup.exe"), setupScript(app), ZipEntry::ExecutableMode),
+            ZipEntry::file(QStringLiteral("uninstall.exe"), uninstallScript(app),
+                           ZipEntry::ExecutableMode)};
+    case PackageKind::Zip:
+        break;
+    }
+    return {ZipEntry::directory(QStringLiteral("data")),
+            ZipEntry::file(QStringLiteral("data/readme.txt"), readme(app)),
+            ZipEntry::file(exe, programScript(app), ZipEntry::ExecutableMode)};
+}
+
+} // namespace DemoPackages
+
+} // namespace velserver

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "zipwriter.h"
+
+#include <QByteArray>
+#include <QList>
+
+namespace velserver {
+
+struct DemoApp;
+
+// The files of one demo app: small shell programs under the app's EXE_NAME,
+// and for some apps a "setup.exe" and an "uninstall.exe" that leave a trace.
+namespace DemoPackages {
+
+inline constexpr const char *InstalledMark = "installed.txt";
+inline constexpr const char *UninstallLog = "velstore-uninstall.log";
+inline constexpr const char *RunMark = "last-run.txt";
+
+QByteArray programScript(const DemoApp &app);
+QByteArray setupScript(const DemoApp &app);
+QByteArray uninstallScript(const DemoApp &app);
+
+// Entries of the app's ZIP package, in archive order; empty for a plain
+// executable package.
+QList<ZipEntry> zipEntries(const DemoApp &app);
+
+} // namespace DemoPackages
+
+} // namespace velserver

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace velserver {
+
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+
+namespace HttpStatus {
+constexpr int Ok = 200;
+constexpr int BadRequest = 400;
+constexpr int NotFound = 404;
+constexpr int MethodNotAllowed = 405;
+constexpr int InternalError = 500;
+} // namespace HttpStatus
+
+QByteArray reasonPhrase(int status);
+
+// Status line and headers of an HTTP/1.1 response with a body of the given
+// length, up to and including the blank line.
+QByteArray httpResponseHead(int status, const HttpHeaders &headers, qint64 contentLength);
+
+// attachment; filename="name", with characters that could end or break the
+// quoted name replaced by "_".
+QByteArray contentDisposition(const QString &fileName);
+
+// "image/png" or "image/jpeg" by the path's suffix; empty for anything else.
+QByteArray pictureType(const QString &path);
+
+} // namespace velserver

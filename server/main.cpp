@@ -1,0 +1,46 @@
+#include "serveroptions.h"
+#include "storeserver.h"
+#include "terminationwatcher.h"
+
+#include <QGuiApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace velserver;
+
+int main(int argc, char *argv[])
+{
+    // A server has no screen; drawing the catalogue needs only fonts.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("velstore-server"));
+
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    const ParsedOptions parsed = parseServerOptions(arguments);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (parsed.helpRequested) {
+        out << parsed.helpText;
+        return 0;
+    }
+    if (!parsed.ok) {
+        err << parsed.error << "\n" << parsed.helpText;
+        return 2;
+    }
+
+    TerminationWatcher watcher;
+    QObject::connect(&watcher, &TerminationWatcher::terminationRequested, &app,
+                     &QCoreApplication::quit);
+    StoreServer server(parsed.options);
+    QString error;
+    if (!server.start(&error)) {
+        err << "velstore-server: " << error << "\n";
+        return 1;
+    }
+    out << server.baseUrl() << "\n";
+    out.flush();
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace velserver {
+
+// Everything the program can be told on its command line.
+struct ServerOptions
+{
+    static constexpr int DefaultPort = 8080;
+    static constexpr int DefaultSessionIdleSeconds = 1800;
+    static constexpr const char *DefaultClientVersion = "1.0.0.10b";
+    static constexpr const char *DefaultDatabaseFile = "velstore-server.db";
+    static constexpr const char *FilesDirBesideDatabase = "velstore-files";
+
+    int port = DefaultPort;
+    QString databaseFile = QString::fromLatin1(DefaultDatabaseFile);
+    // Empty: "velstore-files" beside the database file.
+    QString filesDir;
+    int latencyMs = 0;
+    // Method name -> error code answered for every call of that method.
+    QHash<QString, int> forcedErrors;
+    // -1: never drop.
+    qint64 dropAfterBytes = -1;
+    // 0: unthrottled.
+    qint64 rateBytesPerSecond = 0;
+    // Empty name: no extra file.
+    QString extraFileName;
+    qint64 extraFileSize = 0;
+    int sessionIdleSeconds = DefaultSessionIdleSeconds;
+    QString clientVersion = QString::fromLatin1(DefaultClientVersion);
+
+    QString effectiveFilesDir() const;
+};
+
+struct ParsedOptions
+{
+    ServerOptions options;
+    bool ok = false;
+    bool helpRequested = false;
+    QString error;
+    QString helpText;
+};
+
+// Reads the arguments (without the program name) into options; a bad value
+// gives ok false and a message naming the option.
+ParsedOptions parseServerOptions(const QStringList &arguments);
+
+// "100", "64K", "3M", "1G" -> bytes; -1 when unreadable.
+qint64 parseByteSize(const QString &text);
+
+} // namespace velserver

@@ -1,0 +1,115 @@
+#include "storeserver.h"
+
+#include "catalogbuilder.h"
+#include "democatalogue.h"
+#include "downloadtickets.h"
+#include "sessionstore.h"
+#include "storedatabase.h"
+#include "storehttpserver.h"
+#include "storeservice.h"
+#include "storesite.h"
+
+#include <QHostAddress>
+
+namespace velserver {
+
+namespace {
+
+constexpr qint64 MsPerSecond = 1000;
+
+AppRecord throughputApp(const ServerOptions &options)
+{
+    AppRecord app;
+    app.id = QString::fromLatin1(ThroughputAppId);
+    app.name = QStringLiteral("Throughput Sample");
+    app.description = QStringLiteral("A large file for measuring downloads.");
+    app.version = QStringLiteral("1.0");
+    app.exeName = options.extraFileName;
+    app.categoryId = QStringLiteral("6");
+    app.packageFile = options.extraFileName;
+    app.created = QDateTime(QDate(2014, 1, 1), QTime(0, 0), Qt::UTC);
+    app.listed = false;
+    return app;
+}
+
+} // namespace
+
+StoreServer::StoreServer(const ServerOptions &options, MonotonicClock clock, QObject *parent)
+    : QObject(parent), m_options(options), m_clock(std::move(clock))
+{}
+
+StoreServer::~StoreServer()
+{
+    // The HTTP server and its sockets go first: they use everything else.
+    m_http.reset();
+}
+
+QString StoreServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+bool StoreServer::prepareCatalogue(QString *error)
+{
+    m_database = std::make_unique<StoreDatabase>();
+    if (!m_database->open(m_options.databaseFile, error))
+        return false;
+    if (!m_database->hasApps() && !m_database->seed(demoCatalogue())) {
+        *error = QStringLiteral("Cannot seed the database: %1").arg(m_database->lastError());
+        return false;
+    }
+    if (!m_database->setAppVersion(QString::fromLatin1(SelfUpdateAppId), m_options.clientVersion)) {
+        *error = m_database->lastError();
+        return false;
+    }
+    m_files = std::make_unique<CatalogBuilder>(m_options.effectiveFilesDir());
+    if (!m_files->isBuilt() && !m_files->build(demoCatalogue(), error))
+        return false;
+    return prepareExtraFile(error);
+}
+
+bool StoreServer::prepareExtraFile(QString *error)
+{
+    const QString id = QString::fromLatin1(ThroughputAppId);
+    if (m_options.extraFileName.isEmpty()) {
+        if (!m_database->removeApp(id)) {
+            *error = m_database->lastError();
+            return false;
+        }
+        return true;
+    }
+    if (!m_files->writeExtraFile(m_options.extraFileName, m_options.extraFileSize, error))
+        return false;
+    if (!m_database->putApp(throughputApp(m_options))) {
+        *error = m_database->lastError();
+        return false;
+    }
+    return true;
+}
+
+bool StoreServer::start(QString *error)
+{
+    if (!prepareCatalogue(error))
+        return false;
+    m_sessions =
+        std::make_unique<SessionStore>(m_options.sessionIdleSeconds * MsPerSecond, m_clock);
+    m_tickets = std::make_unique<DownloadTickets>(m_clock);
+    m_service = std::make_unique<StoreService>(m_database.get(), m_sessions.get(), m_tickets.get(),
+                                               m_options.forcedErrors);
+    m_site = std::make_unique<StoreSite>(m_service.get(), m_database.get(), m_tickets.get(),
+                                         m_files.get());
+    if (!m_site->loadPictureTable(error))
+        return false;
+    const FileTransfer::Limits limits{m_options.dropAfterBytes, m_options.rateBytesPerSecond};
+    m_http = std::make_unique<StoreHttpServer>(m_site.get(), m_options.latencyMs, limits);
+    m_port = m_http->listen(QHostAddress::LocalHost, quint16(m_options.port));
+    if (m_port == 0) {
+        *error = QStringLiteral("Cannot listen on 127.0.0.1 port %1").arg(m_options.port);
+        m_http.reset();
+        return false;
+    }
+    m_service->setBaseUrl(baseUrl());
+    return true;
+}
+
+} // namespace velserver
