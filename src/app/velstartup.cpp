@@ -1,9 +1,37 @@
 #include "velstartup.h"
 
+#include "app/mainwindow.h"
+#include "app/velsettings.h"
+#include "headset/velengine.h"
+
 #include <QApplication>
+#include <QTextStream>
+
+namespace {
+const char *const StartupFailed = "Velmor Engine start up failed.";
+
+bool connectEngine()
+{
+    VelEngine &engine = VelEngine::instance();
+    return engine.load() && engine.engineConnect(VelSettings::deviceString()) == VE_OK;
+}
+} // namespace
 
 int VelStartup::run(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+    // Without the headset engine the program does not start: no window, no
+    // file, no sign-out.
+    if (!connectEngine()) {
+        QTextStream(stderr) << StartupFailed << Qt::endl;
+        return 1;
+    }
+    int status = 0;
+    {
+        MainWindow window(nullptr);
+        window.setWindowState(Qt::WindowNoState);
+        window.show();
+        status = QApplication::exec();
+    }
+    return status;
 }

@@ -32,8 +32,16 @@ MessageBoxAnswerer::MessageBoxAnswerer(int button, QObject *parent)
     : MessageBoxAnswerer(button == VelMessageBox::Closed ? ClickCross : ClickButton, button, parent)
 {}
 
+MessageBoxAnswerer::MessageBoxAnswerer(const QList<int> &buttons, QObject *parent)
+    : MessageBoxAnswerer(ClickButton, buttons.value(0), parent)
+{
+    m_buttons = buttons;
+    if (m_buttons.isEmpty())
+        m_timer.stop();
+}
+
 MessageBoxAnswerer::MessageBoxAnswerer(Way way, int button, QObject *parent)
-    : QObject(parent), m_way(way), m_button(button)
+    : QObject(parent), m_way(way), m_buttons{button}
 {
     m_timer.setInterval(PollIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &MessageBoxAnswerer::poll);
@@ -59,10 +67,21 @@ void MessageBoxAnswerer::setRepeat(bool repeat)
 
 bool MessageBoxAnswerer::wait(int ms)
 {
+    return waitFor(1, ms);
+}
+
+bool MessageBoxAnswerer::waitFor(int count, int ms)
+{
     const QDeadlineTimer deadline(ms);
-    while (m_texts.isEmpty() && !deadline.hasExpired())
+    while (m_texts.size() < count && !deadline.hasExpired())
         QTest::qWait(PollIntervalMs);
-    return !m_texts.isEmpty();
+    return m_texts.size() >= count;
+}
+
+int MessageBoxAnswerer::nextButton() const
+{
+    // Past the end of the list, the last answer repeats (setRepeat).
+    return m_buttons.value(qMin(m_texts.size(), m_buttons.size() - 1));
 }
 
 VelMessageBox *MessageBoxAnswerer::findOpenBox() const
@@ -92,13 +111,14 @@ void MessageBoxAnswerer::poll()
     VelMessageBox *box = findOpenBox();
     if (!box)
         return;
-    if (!m_repeat)
+    if (!m_repeat && m_texts.size() + 1 >= m_buttons.size())
         m_timer.stop();
     answer(box);
 }
 
 void MessageBoxAnswerer::answer(VelMessageBox *box)
 {
+    const int choice = nextButton();
     m_done.append(box);
     const auto *label = box->findChild<QLabel *>(QStringLiteral("messageLabel"));
     m_texts.append(label ? label->text() : QString());
@@ -107,7 +127,7 @@ void MessageBoxAnswerer::answer(VelMessageBox *box)
         QTest::keyClick(box, Qt::Key_Escape);
         return;
     }
-    auto *button = box->findChild<QPushButton *>(buttonName(m_way == ClickCross ? 0 : m_button));
+    auto *button = box->findChild<QPushButton *>(buttonName(m_way == ClickCross ? 0 : choice));
     if (!button) {
         m_buttonMissing = true;
         button = box->findChild<QPushButton *>(buttonName(VelMessageBox::Closed));

@@ -36,6 +36,9 @@ public:
     // button: VelMessageBox::Ok, Cancel, Yes or No (clicked), or
     // VelMessageBox::Closed (the cross is clicked).
     explicit MessageBoxAnswerer(int button, QObject *parent = nullptr);
+    // Answers the next buttons.size() dialogs, in order, each with its button
+    // (VelMessageBox::Closed clicks the cross).
+    explicit MessageBoxAnswerer(const QList<int> &buttons, QObject *parent = nullptr);
     MessageBoxAnswerer(Way way, int button, QObject *parent = nullptr);
 
     static MessageBoxAnswerer *cross(QObject *parent = nullptr);
@@ -47,6 +50,8 @@ public:
     // Runs the event loop until a dialog has been answered (or ms elapsed).
     // True when at least one dialog has been answered since construction.
     bool wait(int ms = 5000);
+    // Same, until count dialogs have been answered.
+    bool waitFor(int count, int ms = 5000);
 
     // Number of dialogs answered so far.
     int answered() const { return m_texts.size(); }
@@ -63,8 +68,10 @@ private:
     VelMessageBox *findOpenBox() const;
     void answer(VelMessageBox *box);
 
+    int nextButton() const;
+
     Way m_way;
-    int m_button;
+    QList<int> m_buttons;
     bool m_repeat = false;
     bool m_buttonMissing = false;
     QTimer m_timer;

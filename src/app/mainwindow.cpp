@@ -1,0 +1,149 @@
+#include "mainwindow.h"
+
+#include "app/mainwindowform.h"
+#include "app/titlebutton.h"
+#include "app/velmessagebox.h"
+#include "headset/velengine.h"
+#include "view/mainview.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace {
+constexpr int TitleStripHeight = 20;
+constexpr int TitleButtonsWidth = 78;
+constexpr int TitleButtonsHeight = 24;
+constexpr int TitleButtonsRightInset = 54;
+const char *const SystemsDevice = "Velmor Systems-5";
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent, Qt::FramelessWindowHint | Qt::WindowSystemMenuHint),
+      m_form(std::make_unique<MainWindowForm>())
+{
+    m_form->setupUi(this);
+
+    setAttribute(Qt::WA_TranslucentBackground);
+    setStyleSheet(QStringLiteral("background:transparent"));
+    QPalette transparent = palette();
+    transparent.setBrush(QPalette::Base, QBrush(Qt::transparent, Qt::SolidPattern));
+    setPalette(transparent);
+
+    m_form->menuBar->hide();
+    m_form->mainToolBar->hide();
+    m_form->statusBar->hide();
+
+    m_mainView = new MainView(this);
+    m_mainView->setObjectName(QStringLiteral("mainView"));
+
+    m_titleButtons = new TitleButton(this);
+    m_titleButtons->setObjectName(QStringLiteral("titleButtons"));
+    m_titleButtons->resize(TitleButtonsWidth, TitleButtonsHeight);
+
+    m_dragging = false;
+    connect(m_titleButtons, &TitleButton::closeProgram, this, &MainWindow::closeProgram);
+    connect(m_mainView, &MainView::closeProgram, this, &MainWindow::closeProgram);
+
+    // A second connection while the start-up one is open; its result does
+    // not matter.
+    VelEngine::instance().engineConnect(QLatin1String(SystemsDevice));
+}
+
+MainWindow::~MainWindow()
+{
+    m_mainView->saveStoreXml();
+    m_mainView->logoutIfSignedIn();
+    m_form.reset();
+    delete m_mainView;
+    delete m_titleButtons;
+}
+
+bool MainWindow::askToStop(const QString &question)
+{
+    VelMessageBox box(question, VelMessageBox::Yes | VelMessageBox::No, this);
+    return box.exec() == VelMessageBox::Yes;
+}
+
+void MainWindow::closeProgram()
+{
+    // The questions run their own event loops; the window may go meanwhile.
+    const QPointer<MainWindow> self(this);
+    bool quit = true;
+    if (m_mainView->hasDownloads()) {
+        const bool stop =
+            askToStop(QStringLiteral("Some apps are being downloaded. Do you want to stop them?"));
+        if (!self)
+            return;
+        if (stop)
+            m_mainView->stopAllDownloads();
+        else
+            quit = false;
+    }
+    if (quit && m_mainView->hasRunningApps()) {
+        const bool stop =
+            askToStop(QStringLiteral("Some apps are running. Do you want to stop them?"));
+        if (!self)
+            return;
+        if (stop)
+            m_mainView->killAllApps();
+        else
+            quit = false;
+    }
+    if (quit)
+        QCoreApplication::quit();
+}
+
+void MainWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QMainWindow::mousePressEvent(event);
+        return;
+    }
+    if (m_mainView->getSelectionBoxState()) {
+        m_pressed = false;
+        return;
+    }
+    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    event->accept();
+    m_pressed = true;
+    m_dragging = true;
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_dragging = false;
+    QMainWindow::mouseReleaseEvent(event);
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if ((event->buttons() & Qt::LeftButton) && m_pressed && m_dragging &&
+        !m_mainView->getSelectionBoxState()) {
+        move(event->globalPosition().toPoint() - m_dragOffset);
+        event->accept();
+        return;
+    }
+    QMainWindow::mouseMoveEvent(event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1) {
+        m_titleButtons->helpClicked();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    m_titleButtons->move(width() - TitleButtonsRightInset, 0);
+    m_mainView->resize(width(), height() - TitleStripHeight);
+    m_mainView->move(0, TitleStripHeight);
+}

@@ -1,0 +1,54 @@
+#include "titlebutton.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+constexpr int GlyphSize = 16;
+const char *const UserGuide = "VelStore_UserGuide.pdf";
+
+QPushButton *makeButton(QWidget *parent, const char *name, const char *icon, int x)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->move(x, 0);
+    button->setIcon(QIcon(QLatin1String(icon)));
+    button->resize(GlyphSize, GlyphSize);
+    button->setFlat(true);
+    return button;
+}
+} // namespace
+
+TitleButton::TitleButton(QWidget *parent) : QWidget(parent)
+{
+    m_helpButton = makeButton(this, "helpButton", ":/res/nut-help.png", 1);
+    m_minimizeButton = makeButton(this, "minimizeButton", ":/res/nut-mini.png", 18);
+    m_closeButton = makeButton(this, "closeButton", ":/res/nut-thoat.png", 35);
+    connect(m_helpButton, &QPushButton::clicked, this, &TitleButton::helpClicked);
+    connect(m_minimizeButton, &QPushButton::clicked, this, &TitleButton::minimizeClicked);
+    connect(m_closeButton, &QPushButton::clicked, this, &TitleButton::closeClicked);
+}
+
+void TitleButton::closeClicked()
+{
+    emit closeProgram();
+}
+
+void TitleButton::helpClicked()
+{
+    // Relative to the working directory, as the guide ships beside store.xml.
+    // A missing guide is passed over quietly, without a desktop error window.
+    const QString guide = QDir::current().absoluteFilePath(QLatin1String(UserGuide));
+    if (QFileInfo::exists(guide))
+        QDesktopServices::openUrl(QUrl::fromLocalFile(guide));
+}
+
+void TitleButton::minimizeClicked()
+{
+    if (QWidget *top = window())
+        top->setWindowState(Qt::WindowMinimized);
+}

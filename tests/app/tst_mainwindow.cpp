@@ -1,0 +1,319 @@
+#include "app/mainwindow.h"
+#include "app/titlebutton.h"
+#include "app/velmessagebox.h"
+#include "messageboxanswerer.h"
+#include "simulatedheadset.h"
+#include "view/mainview.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+const QString DownloadQuestion =
+    QStringLiteral("Some apps are being downloaded. Do you want to stop them?");
+const QString AppsQuestion = QStringLiteral("Some apps are running. Do you want to stop them?");
+
+// Sees the application's quit request.
+class QuitWatcher : public QObject
+{
+public:
+    QuitWatcher() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && event->type() == QEvent::Quit)
+            quitRequested = true;
+        return false;
+    }
+    bool quitRequested = false;
+};
+
+// Records what the desktop was asked to open.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void open(const QUrl &url) { urls.append(url); }
+
+public:
+    QList<QUrl> urls;
+};
+
+void sendMove(QWidget *target, const QPoint &local, const QPoint &global, Qt::MouseButtons held)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(global), Qt::NoButton, held,
+                     Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+}
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void frameAndLayout();
+    void cannotBeResized();
+    void connectsTheSystemsDevice();
+    void closeQuestions_data();
+    void closeQuestions();
+    void mainViewCloseRequestAsksToo();
+    void dragMovesTheWindow();
+    void noDragWhileSelectorPopupIsOpen();
+    void f1OpensTheGuide();
+    void missingGuideIsIgnored();
+    void minimizeButton();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<MainWindow> m_window;
+    MainView *m_view = nullptr;
+    QPushButton *titleButton(const char *name) const;
+};
+
+QPushButton *TestMainWindow::titleButton(const char *name) const
+{
+    return m_window->findChild<QPushButton *>(QLatin1String(name));
+}
+
+void TestMainWindow::initTestCase()
+{
+    QString error;
+    QVERIFY2(SimulatedHeadset::load(&error), qPrintable(error));
+}
+
+void TestMainWindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    SimulatedHeadset::reset();
+    m_window = std::make_unique<MainWindow>(nullptr);
+    m_window->move(100, 100);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_view = m_window->findChild<MainView *>(QStringLiteral("mainView"));
+    QVERIFY(m_view);
+}
+
+void TestMainWindow::cleanup()
+{
+    m_window.reset();
+    QDir::setCurrent(QDir::tempPath());
+    m_dir.reset();
+}
+
+void TestMainWindow::frameAndLayout()
+{
+    QCOMPARE(m_window->objectName(), QStringLiteral("MainWindow"));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("VelStore"));
+    QVERIFY(m_window->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(m_window->windowFlags() & Qt::WindowSystemMenuHint);
+    QVERIFY(m_window->testAttribute(Qt::WA_TranslucentBackground));
+    QCOMPARE(m_window->size(), QSize(675, 500));
+    QVERIFY(!m_window->menuBar()->isVisible());
+    QVERIFY(!m_window->statusBar()->isVisible());
+    QVERIFY(!m_window->findChild<QToolBar *>(QStringLiteral("mainToolBar"))->isVisible());
+
+    QCOMPARE(m_view->geometry(), QRect(0, 20, 675, 480));
+    const auto *background = m_view->findChild<QLabel *>(QStringLiteral("lbBG"));
+    QVERIFY(background);
+    QCOMPARE(background->geometry(), QRect(0, 0, 675, 480));
+
+    auto *buttons = m_window->findChild<TitleButton *>();
+    QVERIFY(buttons);
+    QCOMPARE(buttons->geometry(), QRect(621, 0, 78, 24));
+    const struct
+    {
+        const char *name;
+        int x;
+    } expected[] = {{"helpButton", 622}, {"minimizeButton", 639}, {"closeButton", 656}};
+    for (const auto &button : expected) {
+        QPushButton *widget = titleButton(button.name);
+        QVERIFY2(widget, button.name);
+        const QRect inWindow(widget->mapTo(m_window.get(), QPoint(0, 0)), widget->size());
+        QCOMPARE(inWindow, QRect(button.x, 0, 16, 16));
+        QVERIFY(widget->isFlat());
+        QVERIFY(!widget->icon().isNull());
+    }
+}
+
+void TestMainWindow::cannotBeResized()
+{
+    QCOMPARE(m_window->minimumSize(), QSize(675, 500));
+    QCOMPARE(m_window->maximumSize(), QSize(675, 500));
+    m_window->resize(900, 700);
+    QCOMPARE(m_window->size(), QSize(675, 500));
+    QCOMPARE(titleButton("closeButton")->mapTo(m_window.get(), QPoint(16, 0)).x(), 672);
+}
+
+void TestMainWindow::connectsTheSystemsDevice()
+{
+    // Nothing was connected before (reset); the window's own connection stands.
+    QVERIFY(SimulatedHeadset::isConnected());
+}
+
+void TestMainWindow::closeQuestions_data()
+{
+    QTest::addColumn<int>("downloads");
+    QTest::addColumn<int>("apps");
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<QStringList>("questions");
+    QTest::addColumn<bool>("quits");
+    QTest::addColumn<bool>("downloadsLeft");
+    QTest::addColumn<bool>("appsLeft");
+
+    const int yes = VelMessageBox::Yes;
+    const int no = VelMessageBox::No;
+    const int cross = VelMessageBox::Closed;
+    QTest::newRow("nothing running")
+        << 0 << 0 << QList<int>() << QStringList() << true << false << false;
+    QTest::newRow("no to downloads")
+        << 1 << 1 << QList<int>{no} << QStringList{DownloadQuestion} << false << true << true;
+    QTest::newRow("cross on downloads")
+        << 2 << 0 << QList<int>{cross} << QStringList{DownloadQuestion} << false << true << false;
+    QTest::newRow("yes then no") << 1 << 1 << QList<int>{yes, no}
+                                 << QStringList{DownloadQuestion, AppsQuestion} << false << false
+                                 << true;
+    QTest::newRow("yes to both") << 1 << 1 << QList<int>{yes, yes}
+                                 << QStringList{DownloadQuestion, AppsQuestion} << true << false
+                                 << false;
+    QTest::newRow("apps only, yes")
+        << 0 << 2 << QList<int>{yes} << QStringList{AppsQuestion} << true << false << false;
+    QTest::newRow("downloads only, yes")
+        << 1 << 0 << QList<int>{yes} << QStringList{DownloadQuestion} << true << false << false;
+}
+
+// The close button runs inside the application's event loop, as in the
+// program, so that a quit request reaches the application.
+void TestMainWindow::closeQuestions()
+{
+    QFETCH(int, downloads);
+    QFETCH(int, apps);
+    QFETCH(QList<int>, answers);
+    QFETCH(QStringList, questions);
+    QFETCH(bool, quits);
+    QFETCH(bool, downloadsLeft);
+    QFETCH(bool, appsLeft);
+
+    m_view->setPlaceholderActivity(downloads, apps);
+    QuitWatcher watcher;
+    MessageBoxAnswerer answerer(answers);
+    answerer.setRepeat(true); // a question too many is answered and shows up below
+    QTimer::singleShot(0, m_window.get(), [this] {
+        QTest::mouseClick(titleButton("closeButton"), Qt::LeftButton);
+        QCoreApplication::exit(0);
+    });
+    QCoreApplication::exec();
+
+    QCOMPARE(answerer.texts(), questions);
+    QCOMPARE(watcher.quitRequested, quits);
+    QCOMPARE(m_view->hasDownloads(), downloadsLeft);
+    QCOMPARE(m_view->hasRunningApps(), appsLeft);
+}
+
+void TestMainWindow::mainViewCloseRequestAsksToo()
+{
+    m_view->setPlaceholderActivity(1, 0);
+    QuitWatcher watcher;
+    MessageBoxAnswerer answerer(VelMessageBox::No);
+    QTimer::singleShot(0, m_window.get(), [this] {
+        emit m_view->closeProgram();
+        QCoreApplication::exit(0);
+    });
+    QCoreApplication::exec();
+    QCOMPARE(answerer.text(), DownloadQuestion);
+    QVERIFY(!watcher.quitRequested);
+}
+
+void TestMainWindow::dragMovesTheWindow()
+{
+    auto *background = m_view->findChild<QLabel *>(QStringLiteral("lbBG"));
+    const QPoint start = m_window->pos();
+    const QPoint grip(300, 200);
+    const QPoint globalGrip = background->mapToGlobal(grip);
+
+    QTest::mousePress(background, Qt::LeftButton, {}, grip);
+    sendMove(background, grip + QPoint(40, 25), globalGrip + QPoint(40, 25), Qt::LeftButton);
+    QTRY_COMPARE(m_window->pos(), start + QPoint(40, 25));
+
+    // After the release, moving does not drag.
+    QTest::mouseRelease(background, Qt::LeftButton, {}, grip);
+    const QPoint dropped = m_window->pos();
+    sendMove(background, grip, m_window->mapToGlobal(QPoint(0, 0)) + QPoint(200, 200),
+             Qt::LeftButton);
+    QCOMPARE(m_window->pos(), dropped);
+}
+
+void TestMainWindow::noDragWhileSelectorPopupIsOpen()
+{
+    auto *background = m_view->findChild<QLabel *>(QStringLiteral("lbBG"));
+    const QPoint start = m_window->pos();
+    const QPoint grip(300, 200);
+    const QPoint globalGrip = background->mapToGlobal(grip);
+
+    m_view->selectionBoxStateChanged(true);
+    QTest::mousePress(background, Qt::LeftButton, {}, grip);
+    sendMove(background, grip + QPoint(40, 25), globalGrip + QPoint(40, 25), Qt::LeftButton);
+    QTest::qWait(20);
+    QCOMPARE(m_window->pos(), start);
+    QTest::mouseRelease(background, Qt::LeftButton, {}, grip);
+
+    // A drag armed before the popup opened stops while it is open.
+    m_view->selectionBoxStateChanged(false);
+    QTest::mousePress(background, Qt::LeftButton, {}, grip);
+    m_view->selectionBoxStateChanged(true);
+    sendMove(background, grip + QPoint(40, 25), globalGrip + QPoint(40, 25), Qt::LeftButton);
+    QCOMPARE(m_window->pos(), start);
+}
+
+void TestMainWindow::f1OpensTheGuide()
+{
+    QFile guide(QStringLiteral("VelStore_UserGuide.pdf"));
+    QVERIFY(guide.open(QIODevice::WriteOnly));
+    guide.write("%PDF-1.4\n");
+    guide.close();
+
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    auto *background = m_view->findChild<QLabel *>(QStringLiteral("lbBG"));
+    QTest::keyClick(background, Qt::Key_F1);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+    QCOMPARE(recorder.urls.size(), 1);
+    QCOMPARE(recorder.urls.first().toLocalFile(),
+             QDir::current().absoluteFilePath(QStringLiteral("VelStore_UserGuide.pdf")));
+}
+
+void TestMainWindow::missingGuideIsIgnored()
+{
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
+    QTest::mouseClick(titleButton("helpButton"), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QVERIFY(recorder.urls.isEmpty());
+    QVERIFY(m_window->isVisible());
+}
+
+void TestMainWindow::minimizeButton()
+{
+    QTest::mouseClick(titleButton("minimizeButton"), Qt::LeftButton);
+    QTRY_VERIFY(m_window->windowState() & Qt::WindowMinimized);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
