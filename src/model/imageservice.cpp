@@ -54,7 +54,7 @@ bool ImageService::fetch(const QString &address)
 
 void ImageService::readyRead()
 {
-    if (!m_reply)
+    if (!m_reply || !m_reply->isOpen())
         return;
     if (m_buffer.size() + m_reply->bytesAvailable() > MaxPictureBytes) {
         m_tooLarge = true;

@@ -120,7 +120,8 @@ void wsInteraction::checkOutcome(QNetworkReply *reply)
 
 void wsInteraction::readyRead()
 {
-    if (!m_reply || m_tooLarge)
+    // An aborted reply is closed and has nothing more to give.
+    if (!m_reply || m_tooLarge || !m_reply->isOpen())
         return;
     if (m_replyText.size() + m_reply->bytesAvailable() > MaxReplyBytes) {
         m_tooLarge = true;

@@ -1,0 +1,263 @@
+#include "localhttpserver.h"
+#include "ws/wsinteraction.h"
+#include "ws/wsrequestbuilder.h"
+#include "ws/wsresponseparser.h"
+
+#include <QSettings>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+namespace {
+void writeSettings(const QString &baseUrl, int timeoutSeconds = 0)
+{
+    QSettings settings(QDir::current().filePath("VelStore.ini"), QSettings::IniFormat);
+    settings.setValue("store/baseUrl", baseUrl);
+    if (timeoutSeconds > 0)
+        settings.setValue("ws/timeoutSeconds", timeoutSeconds);
+    settings.sync();
+}
+
+QString countReply(int count)
+{
+    return QStringLiteral("<methodResponse><params><param><value><struct>"
+                          "<member><name>error_code</name><value>0</value></member>"
+                          "<member><name>COUNT</name><value>%1</value></member>"
+                          "</struct></value></param></params></methodResponse>")
+        .arg(count);
+}
+
+// A port on 127.0.0.1 that nobody listens on.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+} // namespace
+
+class TestWsInteraction : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void postsDocumentAsIs();
+    void nonLatin1BecomesQuestionMark();
+    void chunkedReplyReadWholeOnce();
+    void replyBytesAreLatin1();
+    void callsShareNothing();
+    void eventsRunDuringTheWait();
+    void failures_data();
+    void failures();
+    void refusedConnection();
+    void tlsErrorIsFailure();
+    void garbageBodyIsFailure();
+    void unreachableStoreSignsNobodyIn();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<LocalHttpServer> m_server;
+};
+
+void TestWsInteraction::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_server = std::make_unique<LocalHttpServer>();
+    QVERIFY(m_server->listen());
+    writeSettings(m_server->baseUrl());
+}
+
+void TestWsInteraction::cleanup()
+{
+    m_server.reset();
+    QDir::setCurrent(QDir::tempPath());
+    m_dir.reset();
+}
+
+void TestWsInteraction::postsDocumentAsIs()
+{
+    m_server->setResponse("/ws/server.php", LocalHttpServer::xml(countReply(1)));
+    const QString document = wsRequestBuilder::WS_Logout("u", "t");
+    wsInteraction interaction;
+    QCOMPARE(interaction.sendRequest(document), countReply(1));
+    QVERIFY(!interaction.failed());
+
+    QCOMPARE(m_server->requests().size(), 1);
+    const LocalHttpServer::Request request = m_server->requests().first();
+    QCOMPARE(request.method, QByteArray("POST"));
+    QCOMPARE(request.target, QByteArray("/ws/server.php"));
+    QCOMPARE(request.headers.value("content-type"), QByteArray("text/xml"));
+    QCOMPARE(request.body, document.toLatin1());
+}
+
+void TestWsInteraction::nonLatin1BecomesQuestionMark()
+{
+    m_server->setResponse("/ws/server.php", LocalHttpServer::xml(countReply(1)));
+    const QString document = wsRequestBuilder::WS_SearchAppsCount(
+        "u", QString::fromUtf8("caf\u00e9 \u0448 \U0001F600!"), "", "t");
+    wsInteraction interaction;
+    interaction.sendRequest(document);
+    QCOMPARE(m_server->requests().size(), 1);
+    const QByteArray body = m_server->requests().first().body;
+    QVERIFY(body.contains("<string>caf\xe9 ? ?!</string>"));
+    QCOMPARE(body.size(), document.size() - 1); // the surrogate pair is one "?"
+}
+
+void TestWsInteraction::chunkedReplyReadWholeOnce()
+{
+    LocalHttpServer::Response response = LocalHttpServer::xml(QByteArray());
+    response.chunks = {"<methodResponse><params>", "<param><value><struct>",
+                       "<member><name>COUNT</name><value>17</value></member>",
+                       "</struct></value></param></params></methodResponse>"};
+    response.chunkDelayMs = 30;
+    m_server->setResponse("/ws/server.php", response);
+
+    wsInteraction interaction;
+    const QString text = interaction.sendRequest("<x/>");
+    QVERIFY(!interaction.failed());
+    QCOMPARE(text, QString::fromLatin1(response.chunks.join()));
+
+    int code = 5;
+    int count = 0;
+    QVERIFY(wsResponseParser::WS_SearchAppsCount("<x/>", code, count));
+    QCOMPARE(code, 0);
+    QCOMPARE(count, 17);
+}
+
+void TestWsInteraction::replyBytesAreLatin1()
+{
+    m_server->setResponse("/ws/server.php", LocalHttpServer::xml(QByteArray("<r>\xe9\xff</r>")));
+    wsInteraction interaction;
+    QCOMPARE(interaction.sendRequest("<x/>"), QString::fromUtf8("<r>\u00e9\u00ff</r>"));
+}
+
+void TestWsInteraction::callsShareNothing()
+{
+    m_server->setHandler([this](const LocalHttpServer::Request &) {
+        return LocalHttpServer::xml(QByteArray::number(m_server->requests().size()));
+    });
+    wsInteraction first;
+    QCOMPARE(first.sendRequest("<a/>"), QStringLiteral("1"));
+    wsInteraction second;
+    QCOMPARE(second.sendRequest("<b/>"), QStringLiteral("2"));
+    QCOMPARE(second.sendRequest("<c/>"), QStringLiteral("3"));
+}
+
+void TestWsInteraction::eventsRunDuringTheWait()
+{
+    LocalHttpServer::Response slow = LocalHttpServer::xml(countReply(3));
+    slow.delayMs = 200;
+    m_server->setResponse("/ws/server.php", slow);
+
+    // Something deleted while the call waits (as a page may be) is gone
+    // afterwards, and the call still completes.
+    auto *victim = new QObject;
+    QPointer<QObject> guard(victim);
+    QTimer::singleShot(0, victim, [victim] { delete victim; });
+    int code = 9;
+    int count = 0;
+    QVERIFY(wsResponseParser::WS_BoughtAppsCount("<x/>", code, count));
+    QVERIFY(!guard);
+    QCOMPARE(count, 3);
+}
+
+void TestWsInteraction::failures_data()
+{
+    QTest::addColumn<LocalHttpServer::Response>("response");
+
+    QTest::newRow("status 500") << LocalHttpServer::status(500, countReply(4).toLatin1());
+    QTest::newRow("status 404") << LocalHttpServer::status(404, countReply(4).toLatin1());
+    LocalHttpServer::Response silent;
+    silent.neverAnswer = true;
+    QTest::newRow("never answers") << silent;
+    LocalHttpServer::Response hangUp;
+    hangUp.closeWithoutAnswer = true;
+    QTest::newRow("closes without answer") << hangUp;
+    LocalHttpServer::Response huge =
+        LocalHttpServer::xml(QByteArray(wsInteraction::MaxReplyBytes + 1, 'x'));
+    QTest::newRow("oversized reply") << huge;
+}
+
+void TestWsInteraction::failures()
+{
+    QFETCH(LocalHttpServer::Response, response);
+    m_server->setResponse("/ws/server.php", response);
+    writeSettings(m_server->baseUrl(), 1);
+
+    wsInteraction interaction;
+    interaction.sendRequest("<x/>");
+    QVERIFY(interaction.failed());
+
+    int code = 0;
+    int count = -5;
+    QVERIFY(!wsResponseParser::WS_SearchAppsCount("<x/>", code, count));
+    QCOMPARE(code, wsResponseParser::TransportFailure);
+    QCOMPARE(count, -5);
+}
+
+void TestWsInteraction::refusedConnection()
+{
+    writeSettings(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+    wsInteraction interaction;
+    QCOMPARE(interaction.sendRequest("<x/>"), QString());
+    QVERIFY(interaction.failed());
+
+    int code = 0;
+    QList<VelGlobalApp *> apps;
+    QVERIFY(!wsResponseParser::WS_SearchApps("<x/>", code, apps));
+    QCOMPARE(code, wsResponseParser::TransportFailure);
+    QVERIFY(apps.isEmpty());
+}
+
+void TestWsInteraction::tlsErrorIsFailure()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("no TLS backend");
+    // A plain HTTP answer behind an https address: the handshake fails, and
+    // the reply's body is not taken as the store's reply.
+    QTcpServer plain;
+    QVERIFY(plain.listen(QHostAddress::LocalHost, 0));
+    connect(&plain, &QTcpServer::newConnection, this, [&plain] {
+        QTcpSocket *socket = plain.nextPendingConnection();
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n<r/>");
+    });
+    writeSettings(QStringLiteral("https://127.0.0.1:%1").arg(plain.serverPort()), 20);
+    wsInteraction interaction;
+    QCOMPARE(interaction.sendRequest("<x/>"), QString());
+    QVERIFY(interaction.failed());
+    QVERIFY2(!interaction.errorString().contains("time-out"),
+             qPrintable(interaction.errorString()));
+}
+
+void TestWsInteraction::garbageBodyIsFailure()
+{
+    m_server->setResponse("/ws/server.php", LocalHttpServer::ok("Welcome to nginx!", "text/plain"));
+    int code = 0;
+    int count = -5;
+    QVERIFY(!wsResponseParser::WS_BoughtAppsCount("<x/>", code, count));
+    QCOMPARE(code, wsResponseParser::TransportFailure);
+
+    m_server->setResponse("/ws/server.php", LocalHttpServer::xml(QByteArray()));
+    QVERIFY(!wsResponseParser::WS_Logout("<x/>", code));
+    QCOMPARE(code, wsResponseParser::TransportFailure);
+}
+
+void TestWsInteraction::unreachableStoreSignsNobodyIn()
+{
+    writeSettings(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+    int code = 0; // a caller starting from "success"
+    QString token;
+    QVERIFY(!wsResponseParser::WS_Authenticate(wsRequestBuilder::WS_Authenticate("u", "p"), code,
+                                               token));
+    QVERIFY(code > 2);
+    QVERIFY(token.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestWsInteraction)
+#include "tst_wsinteraction.moc"
