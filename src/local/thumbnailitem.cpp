@@ -34,6 +34,19 @@ const char *const UnfocusedTileStyle = "background:none; QToolTip {background-co
 const char *const UpdateStyle = "color:red; font-weight:600; font-size:8px;font-style:italic;"
                                 "background-color:transparent;";
 
+// Lets queued connections and signal spies carry the gesture's events.
+void registerEventTypes()
+{
+    static const bool registered = [] {
+        qRegisterMetaType<QKeyEvent *>();
+        qRegisterMetaType<QMouseEvent *>();
+        qRegisterMetaType<ThumbnailItem *>();
+        qRegisterMetaType<VelApp *>();
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
 bool isArrowKey(int key)
 {
     return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
@@ -45,6 +58,7 @@ ThumbnailItem::ThumbnailItem(VelApp *app, int index, QSize size, QWidget *parent
     : QWidget(parent), m_index(index), m_app(app), m_tileSize(size)
 {
     Q_ASSERT(app);
+    registerEventTypes();
     const int w = size.width();
     const int h = size.height();
     resize(w, h);
@@ -144,7 +158,7 @@ void ThumbnailItem::showIcon(bool scaled)
     QPixmap *pix = app ? app->icon() : nullptr;
     if (!pix)
         return;
-    if (scaled)
+    if (scaled && !pix->isNull())
         m_iconLabel->setPixmap(
             pix->scaled(IconSide, IconSide, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     else
