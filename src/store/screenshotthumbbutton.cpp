@@ -38,6 +38,11 @@ void ScreenshotThumbButton::keyPressEvent(QKeyEvent *event)
     emit keyOnThumbEvent(m_index, event);
 }
 
+bool ScreenshotThumbButton::focusNextPrevChild(bool next)
+{
+    return next ? false : QLabel::focusNextPrevChild(next);
+}
+
 void ScreenshotThumbButton::focusInEvent(QFocusEvent *event)
 {
     QPointer<ScreenshotThumbButton> self(this);

@@ -27,6 +27,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Tab moves between the thumbnails (through keyPressEvent), not on to
+    // the page's other widgets; Shift+Tab still leaves them.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void showScaled();
