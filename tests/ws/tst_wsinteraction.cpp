@@ -57,6 +57,7 @@ private slots:
     void tlsErrorIsFailure();
     void garbageBodyIsFailure();
     void unreachableStoreSignsNobodyIn();
+    void secretsNeverInDebugOutput();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -257,6 +258,44 @@ void TestWsInteraction::unreachableStoreSignsNobodyIn()
                                                token));
     QVERIFY(code > 2);
     QVERIFY(token.isEmpty());
+}
+
+namespace {
+QStringList capturedMessages;
+void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    capturedMessages.append(message);
+}
+} // namespace
+
+void TestWsInteraction::secretsNeverInDebugOutput()
+{
+    const QString password = "pw-9f3k2";
+    const QString token = "tok-7c1q8";
+    capturedMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+
+    int code = 0;
+    QString gotToken;
+    m_server->setResponse("/ws/server.php", LocalHttpServer::status(500, token.toLatin1()));
+    wsResponseParser::WS_Authenticate(wsRequestBuilder::WS_Authenticate("u", password), code,
+                                      gotToken);
+    wsResponseParser::WS_Logout(wsRequestBuilder::WS_Logout("u", token), code);
+    m_server->setResponse("/ws/server.php", LocalHttpServer::xml("<r><struct><member><name>token"
+                                                                 "</name><value>" +
+                                                                 token + "</value></member>"));
+    wsResponseParser::WS_Authenticate(wsRequestBuilder::WS_Authenticate("u", password), code,
+                                      gotToken);
+    writeSettings(QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+    wsResponseParser::WS_Authenticate(wsRequestBuilder::WS_Authenticate("u", password), code,
+                                      gotToken);
+
+    qInstallMessageHandler(previous);
+    QVERIFY(!capturedMessages.isEmpty()); // the failures were reported
+    for (const QString &message : std::as_const(capturedMessages)) {
+        QVERIFY2(!message.contains(password), qPrintable(message));
+        QVERIFY2(!message.contains(token), qPrintable(message));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWsInteraction)
