@@ -16,6 +16,7 @@ VelFavPanel::VelFavPanel(int slotCount, QWidget *parent)
     m_grid->setSpacing(0);
     // Hit tests count slots from the strip's left edge.
     m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     for (int s = 0; s < m_slotCount; ++s)
         m_grid->setColumnMinimumWidth(s, SlotWidth);
     m_grid->setRowMinimumHeight(0, SlotHeight);

@@ -30,8 +30,10 @@ VelPanel::VelPanel(int rows, int columns, int kind, QWidget *parent)
     m_grid->setSizeConstraint(QLayout::SetMinimumSize);
     m_grid->setHorizontalSpacing(0);
     m_grid->setVerticalSpacing(0);
-    // Hit tests count cells from the inner area's corner.
+    // Hit tests count whole cells from the inner area's corner: no margins,
+    // and the spare height stays below the last row.
     m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     for (int c = 0; c < m_columns; ++c)
         m_grid->setColumnMinimumWidth(c, CellWidth);
     for (int r = 0; r < m_rows; ++r)
@@ -139,7 +141,9 @@ void VelPanel::clear()
 int VelPanel::hitTest(QPoint point, int &row, int &column, ThumbnailItem *&tile) const
 {
     tile = nullptr;
-    const QPoint p = point - viewport()->pos() - m_inner->pos();
+    // The viewport starts at the contents corner (no frame, no margins); its
+    // own geometry is only settled once the panel has been shown.
+    const QPoint p = point - contentsRect().topLeft() - m_inner->pos();
     row = p.y() / m_rowHeight;
     column = p.x() / CellWidth;
     if (!isCell(row, column))
