@@ -10,7 +10,8 @@ BUILD="$ROOT/build-run"
 WORK="$ROOT/demo"
 
 build() {
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEL_BUILD_TESTS=OFF
+    # Warnings stay warnings here; the test build treats them as errors.
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEL_BUILD_TESTS=OFF -DVEL_WERROR=OFF
     cmake --build "$BUILD" -j"$(nproc)"
 }
 

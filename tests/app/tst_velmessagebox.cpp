@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 class TestVelMessageBox : public QObject
 {
@@ -17,6 +18,8 @@ private slots:
     void answers();
     void crossAndEscapeGiveClosed_data();
     void crossAndEscapeGiveClosed();
+    void enterPressesTheFirstButton_data();
+    void enterPressesTheFirstButton();
     void longTextWrapsInsideFixedBox();
     void fixedGeometry();
     void dragWithLeftButtonOnly();
@@ -119,6 +122,29 @@ void TestVelMessageBox::crossAndEscapeGiveClosed()
     VelMessageBox box(QStringLiteral("Closing"), buttons, nullptr);
     QCOMPARE(box.exec(), int(VelMessageBox::Closed));
     QCOMPARE(answerer->answered(), 1);
+}
+
+void TestVelMessageBox::enterPressesTheFirstButton_data()
+{
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("yes-no") << 12 << int(VelMessageBox::Yes);
+    QTest::newRow("ok") << 1 << int(VelMessageBox::Ok);
+    QTest::newRow("no-cancel") << 10 << int(VelMessageBox::No);
+}
+
+void TestVelMessageBox::enterPressesTheFirstButton()
+{
+    QFETCH(int, buttons);
+    QFETCH(int, result);
+
+    VelMessageBox box(QStringLiteral("Enter"), buttons, nullptr);
+    QTimer::singleShot(0, &box, [&box] {
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    QCOMPARE(box.exec(), result);
 }
 
 void TestVelMessageBox::longTextWrapsInsideFixedBox()

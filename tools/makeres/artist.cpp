@@ -239,27 +239,36 @@ void Artist::storeIcon(QPainter &p, const QSize &s)
 void Artist::headsetIcon(QPainter &p, const QSize &s)
 {
     appTile(p, s, QColor(0x7A, 0x7A, 0x7A), QColor(0x3C, 0x3C, 0x3C));
-    // A headset band over the head with electrode tips.
-    p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
+    // A head seen from above, nose up, wearing the headset's electrodes.
+    p.setPen(QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(0xF2, 0xF2, 0xF2));
+    QPainterPath nose;
+    nose.moveTo(21.5, 12.5);
+    nose.lineTo(24, 8);
+    nose.lineTo(26.5, 12.5);
+    p.drawPath(nose);
+    p.drawEllipse(QRectF(10, 21, 4, 8));
+    p.drawEllipse(QRectF(34, 21, 4, 8));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(12, 11, 24, 28));
+    // The band across the head.
+    p.setPen(QPen(QColor(0x55, 0x55, 0x55), 1.8, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
-    p.drawArc(QRectF(11, 11, 26, 28), 20 * 16, 140 * 16);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(9, 26, 6, 10), 2.5, 2.5);
-    p.drawRoundedRect(QRectF(33, 26, 6, 10), 2.5, 2.5);
-    const QColor tips[] = {QColor(0x43, 0xA0, 0x47), QColor(0xFD, 0xD8, 0x35), Orange,
-                           QColor(0x43, 0xA0, 0x47)};
-    const QPointF places[] = {{15, 17}, {21, 12.5}, {27, 12.5}, {33, 17}};
-    for (int i = 0; i < 4; ++i) {
-        p.setBrush(tips[i]);
-        p.setPen(QPen(Qt::white, 1));
-        p.drawEllipse(places[i], 2.6, 2.6);
+    p.drawArc(QRectF(14.5, 15, 19, 22), 0, 180 * 16);
+    const QColor green(0x3C, 0xB0, 0x43);
+    const QColor yellow(0xF5, 0xD2, 0x1B);
+    const struct
+    {
+        QPointF at;
+        QColor colour;
+    } electrodes[] = {{{18, 19}, green},  {{24, 15.5}, green}, {{30, 19}, yellow},
+                      {{16, 27}, green},  {{32, 27}, Orange},  {{20, 33.5}, green},
+                      {{28, 33.5}, green}};
+    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 0.8));
+    for (const auto &electrode : electrodes) {
+        p.setBrush(electrode.colour);
+        p.drawEllipse(electrode.at, 2.3, 2.3);
     }
-    // Signal bars.
-    p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(Qt::white, 230));
-    for (int i = 0; i < 3; ++i)
-        p.drawRect(QRectF(20 + i * 3.2, 35 - i * 2.5, 2.2, 3 + i * 2.5));
 }
 
 void Artist::homeIcon(QPainter &p, const QSize &s)
