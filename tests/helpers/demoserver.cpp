@@ -1,5 +1,8 @@
 #include "demoserver.h"
 
+#include "ws/wsrequestbuilder.h"
+#include "ws/wsresponseparser.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -90,4 +93,13 @@ bool DemoServer::writeSettings(const QString &baseUrl)
     settings.setValue(QStringLiteral("store/baseUrl"), baseUrl);
     settings.sync();
     return settings.status() == QSettings::NoError;
+}
+
+QString DemoServer::signIn(const QString &userId, const QString &password)
+{
+    int errorCode = 2;
+    QString token;
+    wsResponseParser::WS_Authenticate(wsRequestBuilder::WS_Authenticate(userId, password),
+                                      errorCode, token);
+    return errorCode > 1 ? QString() : token;
 }

@@ -34,6 +34,8 @@ public:
     // Writes "VelStore.ini" with the store base URL into the working
     // directory (tests run inside a QTemporaryDir).
     static bool writeSettings(const QString &baseUrl);
+    // Signs in at the store of the current settings; the token, or empty.
+    static QString signIn(const QString &userId, const QString &password);
 
 private:
     QTemporaryDir m_dir;
