@@ -1,20 +1,761 @@
-#include "mainview.h"
+#include "view/mainview.h"
 
+#include "app/velmessagebox.h"
 #include "app/velstyle.h"
+#include "headset/cqwidget.h"
+#include "local/localsearchappwidget.h"
+#include "local/pagebuttons.h"
+#include "local/searchbar.h"
+#include "local/thumbnailitem.h"
+#include "local/velfavpanel.h"
+#include "local/velpanel.h"
+#include "model/storexml.h"
+#include "model/velglobalapp.h"
+#include "model/vellocalapp.h"
+#include "view/loginpage.h"
+#include "view/velappwidget.h"
+#include "view/velcombobox.h"
+#include "view/velpathpane.h"
+#include "ws/systeminfo.h"
+#include "ws/wsrequestbuilder.h"
+#include "ws/wsresponseparser.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
-constexpr int ViewWidth = 675;
-constexpr int ViewHeight = 480;
+
+constexpr QSize GridPageSize(516, 270);
+constexpr QPoint GridPagePosition(87, 130);
+constexpr QPoint FavPanelPosition(87, 12);
+constexpr QRect SearchBarGeometry(41, 405, 145, 19);
+constexpr QRect PathPaneGeometry(73, 120, 530, 21);
+constexpr QRect BackButtonGeometry(73, 375, 20, 16);
+constexpr QRect TrashGeometry(585, 335, 48, 48);
+constexpr QRect LogoutGeometry(585, 375, 48, 14);
+constexpr QRect WelcomeGeometry(350, 375, 228, 18);
+constexpr QRect SelectorGeometry(480, 118, 98, 25);
+constexpr QSize SelectorIconSize(17, 17);
+constexpr int WelcomeMaxLength = 30;
+constexpr int WelcomeKeep = 27;
+
+constexpr const char *TransparentStyle = "background-color:transparent";
+constexpr const char *SelectorStyle =
+    "QComboBox {background-color:transparent;}QComboBox::drop-down QAbstractItemView "
+    "{background-color:#EFCABF;color:#222222;selection-color:rgb(196,54,15);position:relative; "
+    "top:10px;}";
+constexpr const char *SelectorEntries[] = {
+    "All", "Purchased Apps", "Top rated", "Top downloaded", "Latest apps", "Categories"};
+
+// Drags of home tiles are carried out by the drop handling; until a view
+// offers it, tiles must not start one (a dragged tile hides itself).
+constexpr bool HomeDragSupported = false;
+
+// A page load status: shown (0, 1), session expired (2), failed and reported.
+constexpr int ExpiredStatus = 2;
+constexpr int FailedStatus = 3;
+
+bool isBuiltIn(const VelApp *app, const char *id)
+{
+    return app && app->id() == QLatin1String(id);
+}
+
 } // namespace
 
-MainView::MainView(QWidget *parent) : QWidget(parent)
+MainView::MainView(QWidget *parent) : QWidget(parent), m_clientVersion(ClientVersion)
 {
     setStyleSheet(VelStyle::loadStyleSheet());
+    SystemInfo info;
+    m_systemName = info.osVersion();
+    m_bits = info.bits();
+    buildHomeScreen();
+    buildBuiltInApps();
+    loadStoreXml();
+    buildHeader();
+    buildListSelector();
+}
+
+// Pages and tiles go before the records they show.
+MainView::~MainView()
+{
+    m_currentPage = nullptr;
+    QList<QPointer<QWidget>> children;
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        children.append(child);
+    for (const QPointer<QWidget> &child : std::as_const(children))
+        delete child.data();
+}
+
+// ---- construction ----------------------------------------------------------
+
+void MainView::buildHomeScreen()
+{
     m_background = new QLabel(this);
     m_background->setObjectName(QStringLiteral("lbBG"));
-    m_background->move(0, 0);
-    m_background->resize(ViewWidth, ViewHeight);
+    m_background->setGeometry(0, 0, ViewWidth, ViewHeight);
     m_background->setFocusPolicy(Qt::WheelFocus);
+
+    m_pageButtons = new PageButtons(GridPageCount, this);
+    m_pageButtons->setObjectName(QStringLiteral("pageButtons"));
+    centrePageButtons();
+    connect(m_pageButtons, &PageButtons::pageClicked, this, &MainView::pageButtonCliked);
+
+    for (int i = 0; i < GridPageCount; ++i) {
+        VelPanel *page = new VelPanel(GridRows, GridColumns, 0, this);
+        page->setObjectName(QStringLiteral("gridPage%1").arg(i));
+        page->resize(GridPageSize);
+        page->move(GridPagePosition);
+        page->setDragEnabled(HomeDragSupported);
+        connect(page, &VelPanel::execute, this, &MainView::appExecute);
+        page->setVisible(i == m_currentGridPage);
+        m_gridPages[i] = page;
+    }
+
+    m_favPanel = new VelFavPanel(FavSlots, this);
+    m_favPanel->setObjectName(QStringLiteral("favPanel"));
+    m_favPanel->move(FavPanelPosition);
+    setFavDragEnabled(true);
+    connect(m_favPanel, &VelFavPanel::execute, this, &MainView::appExecute);
+}
+
+void MainView::buildBuiltInApps()
+{
+    const auto builtIn = [](const char *id, const char *title, const QString &icon,
+                            const QString &folder, const QString &exe) {
+        return std::make_unique<VelLocalApp>(QLatin1String(id), QLatin1String(title), icon, folder,
+                                             exe, QString(), QString(), VelLocalApp::NoPanel,
+                                             false);
+    };
+    const QString show = QStringLiteral("show.exe");
+    m_cqApp = builtIn(CqId, "CQ", QStringLiteral(":/res/04.png"), QStringLiteral("CQ"), show);
+    m_storeApp =
+        builtIn(StoreId, "Store", QStringLiteral(":/res/01.png"), QStringLiteral("Store"), show);
+    m_homeApp =
+        builtIn(HomeId, "Home", QStringLiteral(":/res/home-1.png"), QStringLiteral("Home"), show);
+    m_searchApp = builtIn(SearchId, "Search", QString(), QString(), QString());
+    m_favPanel->placeApp(m_cqApp.get(), FavLastSlot);
+    m_favPanel->placeApp(m_storeApp.get(), FavFirstSlot);
+}
+
+// The records read go to this view, which owns them from now on; the
+// panels only show them.
+void MainView::loadStoreXml()
+{
+    StoreXml xml;
+    xml.load(QLatin1String(StoreXml::FileName));
+    for (int page = 0; page < GridPageCount; ++page) {
+        for (VelLocalApp *app : xml.appsOnPanel(page)) {
+            app->setParent(this);
+            m_gridPages[page]->addApp(app);
+        }
+    }
+    for (VelLocalApp *app : xml.specialApps()) {
+        app->setParent(this);
+        m_favPanel->addApp(app);
+    }
+}
+
+void MainView::buildHeader()
+{
+    m_searchBar = new SearchBar(this);
+    m_searchBar->setObjectName(QStringLiteral("searchBar"));
+    m_searchBar->setGeometry(SearchBarGeometry);
+    connect(m_searchBar, &SearchBar::searchEvent, this, &MainView::searchClicked);
+
+    m_pathPane = new VelPathPane(this);
+    m_pathPane->setObjectName(QStringLiteral("pathPane"));
+    m_pathPane->setGeometry(PathPaneGeometry);
+    m_pathPane->hide();
+
+    m_backButton = new QPushButton(this);
+    m_backButton->setObjectName(QStringLiteral("btBack"));
+    m_backButton->setGeometry(BackButtonGeometry);
+    m_backButton->setIcon(QIcon(QStringLiteral(":/res/back.png")));
+    m_backButton->setIconSize(BackButtonGeometry.size());
+    m_backButton->setStyleSheet(QLatin1String(TransparentStyle));
+    m_backButton->hide();
+    connect(m_backButton, &QPushButton::clicked, this, &MainView::backClicked);
+
+    m_trashLabel = new QLabel(this);
+    m_trashLabel->setObjectName(QStringLiteral("lbTrash"));
+    m_trashLabel->setGeometry(TrashGeometry);
+    m_trashLabel->setPixmap(QPixmap(QStringLiteral(":/res/trash-01.png")));
+    m_trashLabel->setToolTip(QStringLiteral("Trash"));
+
+    m_logoutButton = new QPushButton(this);
+    m_logoutButton->setObjectName(QStringLiteral("btLogout"));
+    m_logoutButton->setGeometry(LogoutGeometry);
+    m_logoutButton->setIcon(QIcon(QStringLiteral(":/res/logout-1.png")));
+    m_logoutButton->setIconSize(LogoutGeometry.size());
+    m_logoutButton->setStyleSheet(QLatin1String(TransparentStyle));
+    m_logoutButton->setFlat(true);
+    m_logoutButton->hide();
+    connect(m_logoutButton, &QPushButton::clicked, this, &MainView::logoutClicked);
+
+    m_welcomeLabel = new QLabel(this);
+    m_welcomeLabel->setObjectName(QStringLiteral("lbWelcome"));
+    m_welcomeLabel->setGeometry(WelcomeGeometry);
+    m_welcomeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_welcomeLabel->setStyleSheet(QStringLiteral("color:gray"));
+    m_welcomeLabel->setTextFormat(Qt::RichText);
+    m_welcomeLabel->hide();
+}
+
+void MainView::buildListSelector()
+{
+    m_listSelector = new VelComboBox(this);
+    m_listSelector->setObjectName(QStringLiteral("listSelector"));
+    m_listSelector->setGeometry(SelectorGeometry);
+    m_listSelector->setFrame(false);
+    m_listSelector->setStyleSheet(QLatin1String(SelectorStyle));
+    m_listSelector->setIconSize(SelectorIconSize);
+    for (const char *entry : SelectorEntries)
+        m_listSelector->addItem(QLatin1String(entry));
+    m_listSelector->hide();
+    connect(m_listSelector, &VelComboBox::expandState, this, &MainView::selectionBoxStateChanged);
+    connect(m_listSelector, qOverload<int>(&QComboBox::activated), this,
+            &MainView::selectionChanged);
+}
+
+// ---- the two views -----------------------------------------------------------
+
+void MainView::centrePageButtons()
+{
+    m_pageButtons->move((ViewWidth - m_pageButtons->width()) / 2, PageButtonsY);
+}
+
+void MainView::setFavFirst(VelApp *app)
+{
+    if (m_favPanel->appAt(FavFirstSlot) != app)
+        m_favPanel->placeApp(app, FavFirstSlot);
+}
+
+void MainView::setFavDragEnabled(bool on)
+{
+    m_favPanel->setDragEnabled(on && HomeDragSupported);
+}
+
+void MainView::setControlsEnabled(bool on)
+{
+    m_searchBar->setSearchEnabled(on);
+    m_listSelector->setEnabled(on);
+    m_backButton->setEnabled(on);
+    m_favPanel->setExecutable(FavFirstSlot, on);
+    m_favPanel->setExecutable(FavLastSlot, on);
+    m_pageButtons->setButtonsEnabled(on);
+    m_logoutButton->setEnabled(on);
+}
+
+void MainView::updatePageButtons()
+{
+    VelAppWidget *page = m_currentPage;
+    if (!page)
+        return;
+    const int n = std::min(page->pageCount(), MaxPageButtons);
+    if (m_pageButtons->buttonCount() == n) {
+        if (n > 1) {
+            m_pageButtons->setCurrentButton(page->currentPage());
+            m_pageButtons->show();
+        }
+    } else if (n > 1) {
+        m_pageButtons->setButtonCount(n);
+        centrePageButtons();
+        m_pageButtons->setCurrentButton(page->currentPage());
+        m_pageButtons->show();
+    } else {
+        m_pageButtons->setButtonCount(1);
+        m_pageButtons->hide();
+    }
+    m_pageButtons->update();
+}
+
+void MainView::attachPage()
+{
+    VelAppWidget *page = m_currentPage;
+    if (!page) {
+        releaseNavigation();
+        return;
+    }
+    page->move(PageAreaPosition);
+    connect(page, &VelAppWidget::appWidgetCloseEvent, this, &MainView::appWidgetClosed,
+            Qt::UniqueConnection);
+    connect(page, &VelAppWidget::changePath, this, &MainView::pathChanged, Qt::UniqueConnection);
+    connect(page, &VelAppWidget::switchWidget, this, &MainView::switchWidget, Qt::UniqueConnection);
+    updatePageButtons();
+
+    if (page->isOnline())
+        m_listSelector->show();
+    const bool signedInPage = page->isOnline() || page->kind() == VelAppWidget::KindAppInfo;
+    m_welcomeLabel->setVisible(signedInPage);
+    m_logoutButton->setVisible(signedInPage);
+    if (page->kind() == VelAppWidget::KindAppInfo)
+        connect(page, &VelAppWidget::hasUpdate, this, &MainView::hasUpdate, Qt::UniqueConnection);
+    if (auto *local = qobject_cast<LocalGridAppWidget *>(page)) {
+        connect(local, &LocalGridAppWidget::appExecuteEvent, this, &MainView::appExecute,
+                Qt::UniqueConnection);
+        if (local->panel() && !HomeDragSupported)
+            local->panel()->setDragEnabled(false);
+    }
+
+    m_pathPane->setApp(page->app());
+    m_pathPane->setPathText(page->path());
+    page->show();
+    setControlsEnabled(true);
+    m_searchBar->setSearchEnabled(page->isOnline());
+    releaseNavigation();
+    update();
+}
+
+void MainView::showHomeControls()
+{
+    setFavFirst(m_storeApp.get());
+    m_welcomeLabel->hide();
+    m_logoutButton->hide();
+    m_listSelector->hide();
+    m_pageButtons->setButtonCount(GridPageCount);
+    m_searchBar->setSearchEnabled(true);
+    centrePageButtons();
+    m_pageButtons->show();
+    m_pageButtons->setCurrentButton(m_currentGridPage);
+    m_pathPane->hide();
+    m_pathPane->setPathText(QString());
+    m_trashLabel->show();
+    m_backButton->hide();
+    setFavDragEnabled(true);
+}
+
+void MainView::showHome()
+{
+    showHomeControls();
+    closeCurrentChain();
+    m_gridPages[m_currentGridPage]->show();
+}
+
+void MainView::closeCurrentChain()
+{
+    QPointer<VelAppWidget> page = m_currentPage.data();
+    m_currentPage = nullptr;
+    if (page)
+        page->closeChain();
+}
+
+// A page may still be inside one of its own handlers (it may be the sender
+// of the signal being handled): it is only hidden and cut off from this view
+// now, and deleted from the event loop.
+void MainView::discardPage(VelAppWidget *page)
+{
+    if (!page)
+        return;
+    if (page == m_currentPage)
+        m_currentPage = nullptr;
+    disconnect(page, nullptr, this, nullptr);
+    VelAppWidget::disposePage(page);
+}
+
+// Signals of pages that are no longer part of what is shown are ignored.
+bool MainView::isLivePage(const QObject *object) const
+{
+    const auto *page = qobject_cast<const VelAppWidget *>(object);
+    return !page || !page->isDisposed();
+}
+
+// ---- navigation slots --------------------------------------------------------
+
+void MainView::appWidgetClosed(VelAppWidget *widget)
+{
+    discardPage(widget);
+}
+
+void MainView::pathChanged(QString text)
+{
+    if (!isLivePage(sender()))
+        return;
+    m_pathPane->setPathText(text);
+    update();
+}
+
+void MainView::switchWidget(VelAppWidget *page)
+{
+    QObject *from = sender();
+    if (!page || page->isDisposed() || !isLivePage(from))
+        return;
+    if (from && from != m_currentPage)
+        return;
+    m_currentPage = page;
+    attachPage();
+}
+
+void MainView::selectionBoxStateChanged(bool b)
+{
+    m_popupOpen = b;
+}
+
+void MainView::hasUpdate()
+{
+    if (isLivePage(sender()))
+        m_reloadOnBack = true;
+}
+
+void MainView::appExecute(VelApp *app)
+{
+    if (m_navigationLocked || !app || app->kind() != VelApp::LocalKind)
+        return;
+    if (static_cast<VelLocalApp *>(app)->isDownloading())
+        return;
+    lockNavigation();
+    if (isBuiltIn(app, StoreId)) {
+        openStore();
+    } else if (isBuiltIn(app, HomeId)) {
+        showHome();
+        releaseNavigation();
+    } else if (isBuiltIn(app, CqId)) {
+        openCq();
+    } else {
+        releaseNavigation();
+    }
+}
+
+void MainView::openStore()
+{
+    closeCurrentChain();
+    setFavFirst(m_homeApp.get());
+    m_pathPane->setApp(m_storeApp.get());
+    m_pathPane->show();
+    m_gridPages[m_currentGridPage]->hide();
+    m_trashLabel->hide();
+    m_backButton->show();
+    setFavDragEnabled(false);
+    if (!m_userId.isEmpty()) {
+        openStoreFrontPage();
+        return;
+    }
+    auto *login = new LoginPage(m_storeApp.get(), this);
+    openSignInPage(login);
+}
+
+void MainView::openSignInPage(LoginPage *page)
+{
+    m_currentPage = page;
+    connect(page, &LoginPage::success, this, &MainView::successLogin);
+    attachPage();
+}
+
+// The store's list pages come with the store browsing; until then a signed-in
+// user sees the sign-in page again.
+void MainView::openStoreFrontPage()
+{
+    openSignInPage(new LoginPage(m_storeApp.get(), this));
+}
+
+void MainView::openCq()
+{
+    m_pathPane->setApp(m_cqApp.get());
+    m_pathPane->show();
+    m_welcomeLabel->hide();
+    m_logoutButton->hide();
+    m_gridPages[m_currentGridPage]->hide();
+    m_trashLabel->hide();
+    m_backButton->show();
+    m_listSelector->hide();
+    VelAppWidget *current = m_currentPage;
+    if (!current) {
+        setFavDragEnabled(false);
+        m_currentPage = new CQWidget(m_cqApp.get(), this, nullptr);
+        attachPage();
+        return;
+    }
+    if (isBuiltIn(current->app(), CqId)) {
+        releaseNavigation();
+        return;
+    }
+    auto *status = new CQWidget(m_cqApp.get(), this, current);
+    current->setNext(status);
+    current->hide();
+    current->showNext();
+}
+
+void MainView::backClicked()
+{
+    if (!m_currentPage || m_navigationLocked)
+        return;
+    lockNavigation();
+    VelAppWidget *page = m_currentPage;
+    VelAppWidget *previous = page->previous();
+    if (previous && !previous->isDisposed()) {
+        setControlsEnabled(false);
+        m_currentPage = previous;
+        m_pathPane->setPathText(previous->path());
+        previous->setNext(nullptr);
+        if (m_reloadOnBack) {
+            m_reloadOnBack = false;
+            reloadPreviousPage(previous);
+            return;
+        }
+        attachPage();
+        return;
+    }
+
+    setFavFirst(m_storeApp.get());
+    if (isBuiltIn(page->app(), StoreId))
+        m_listSelector->hide();
+    m_pathPane->setPathText(QString());
+    m_pathPane->hide();
+    m_gridPages[m_currentGridPage]->show();
+    m_searchBar->setSearchEnabled(true);
+    m_trashLabel->show();
+    m_backButton->hide();
+    m_welcomeLabel->hide();
+    m_logoutButton->hide();
+    discardPage(page);
+    setFavDragEnabled(true);
+    m_pageButtons->setButtonCount(GridPageCount);
+    m_pageButtons->setCurrentButton(m_currentGridPage);
+    centrePageButtons();
+    m_pageButtons->show();
+    m_pageButtons->update();
+    releaseNavigation();
+}
+
+// The list the user returns to shows data a detail page has changed.
+void MainView::reloadPreviousPage(VelAppWidget *)
+{
+    attachPage();
+}
+
+void MainView::pageButtonCliked(int page)
+{
+    if (m_navigationLocked)
+        return;
+    if (VelAppWidget *current = m_currentPage) {
+        QPointer<MainView> self(this);
+        lockNavigation();
+        m_pageButtons->setButtonsEnabled(false);
+        current->openPage(page);
+        if (!self)
+            return;
+        m_pageButtons->setButtonsEnabled(true);
+        if (m_navigationLocked) {
+            // Nothing was opened: the buttons show the page still shown.
+            if (m_currentPage && m_pageButtons->buttonCount() > 1)
+                m_pageButtons->setCurrentButton(m_currentPage->currentPage());
+            releaseNavigation();
+        }
+        return;
+    }
+    if (page == m_currentGridPage || page < 0 || page >= GridPageCount)
+        return;
+    m_pageButtons->setButtonsEnabled(false);
+    m_gridPages[m_currentGridPage]->hide();
+    m_gridPages[page]->show();
+    m_currentGridPage = page;
+    if (ThumbnailItem *first = m_gridPages[page]->firstTile())
+        first->setFocus();
+    else
+        m_background->setFocus();
+    m_pageButtons->setButtonsEnabled(true);
+}
+
+void MainView::selectionChanged(int) {}
+
+void MainView::searchClicked(QString pattern)
+{
+    if (m_navigationLocked)
+        return;
+    lockNavigation();
+    pattern = pattern.toLower();
+    VelAppWidget *current = m_currentPage;
+    if (!current || isBuiltIn(current->app(), SearchId))
+        searchLocal(pattern);
+    else if (current->isOnline() && !m_listSelector->isHidden())
+        searchOnline(pattern);
+    else
+        releaseNavigation();
+}
+
+void MainView::searchLocal(const QString &pattern)
+{
+    closeCurrentChain();
+    m_pathPane->setApp(m_searchApp.get());
+    m_pathPane->show();
+    m_gridPages[m_currentGridPage]->hide();
+    m_backButton->show();
+    setFavDragEnabled(false);
+    setControlsEnabled(false);
+    searchLocalApps(pattern);
+    const QString path = QStringLiteral("Search result for \"%1\"").arg(pattern);
+    m_currentPage =
+        new LocalSearchAppWidget(&m_localSearchResults, m_searchApp.get(), path, this, nullptr, 0);
+    attachPage();
+}
+
+void MainView::searchLocalApps(const QString &pattern)
+{
+    m_localSearchResults.clear();
+    for (VelPanel *page : m_gridPages) {
+        for (int row = 0; row < page->rowCount(); ++row) {
+            for (int column = 0; column < page->columnCount(); ++column) {
+                VelApp *app = page->appAt(row, column);
+                if (app && (app->name().toLower().contains(pattern) ||
+                            app->description().toLower().contains(pattern)))
+                    m_localSearchResults.append(app);
+            }
+        }
+    }
+}
+
+void MainView::searchOnline(const QString &)
+{
+    releaseNavigation();
+}
+
+// ---- Session -----------------------------------------------------------------
+
+void MainView::successLogin(QString userId, QString token)
+{
+    if (!m_userId.isEmpty())
+        return;
+    m_userId = userId;
+    m_token = token;
+    // No navigation while the sign-in is completed: the sign-in page must
+    // still be there when the front page replaces it.
+    lockNavigation();
+    QPointer<MainView> self(this);
+    QPointer<VelAppWidget> signIn = m_currentPage.data();
+
+    QString version;
+    const int code = fetchStoreVersion(version);
+    if (!self)
+        return;
+    if (code > 2) {
+        VelMessageBox(QLatin1String(RequestFailedText), VelMessageBox::Ok, this).exec();
+        if (self)
+            releaseNavigation();
+        return;
+    }
+    if (code == 2) {
+        sessionExpired();
+        return;
+    }
+
+    welcome(userId);
+    releaseNavigation();
+}
+
+void MainView::welcome(const QString &userId)
+{
+    const QString name = userId.size() > WelcomeMaxLength
+                             ? userId.left(WelcomeKeep) + QStringLiteral("...")
+                             : userId;
+    // The id is the user's own text, shown as text inside the markup.
+    m_welcomeLabel->setText(QStringLiteral("Welcome <b>%1</b>").arg(name.toHtmlEscaped()));
+    m_welcomeLabel->setToolTip(userId);
+    m_welcomeLabel->show();
+    m_logoutButton->show();
+}
+
+int MainView::fetchStoreVersion(QString &version)
+{
+    int code = 0;
+    VelGlobalApp *record = nullptr;
+    wsResponseParser::WS_GetAppInfor(
+        wsRequestBuilder::WS_GetAppInfor(m_userId, QLatin1String(SelfUpdateAppId), m_token), code,
+        record);
+    const std::unique_ptr<VelGlobalApp> owned(record);
+    if (code > 1)
+        return code;
+    version = record ? record->version() : QString();
+    return 0;
+}
+
+void MainView::logoutClicked()
+{
+    if (m_navigationLocked)
+        return;
+    lockNavigation();
+    m_listSelector->hide();
+    m_pageButtons->hide();
+    m_searchBar->setSearchEnabled(false);
+    m_pathPane->setPathText(QString());
+    closeCurrentChain();
+
+    QPointer<MainView> self(this);
+    sendLogout();
+    if (!self)
+        return;
+    m_token.clear();
+    m_userId.clear();
+    openSignInPage(new LoginPage(m_storeApp.get(), this));
+}
+
+void MainView::sessionExpired()
+{
+    if (!isLivePage(sender()))
+        return;
+    m_listSelector->hide();
+    m_pageButtons->hide();
+    m_searchBar->setSearchEnabled(false);
+    m_pathPane->setPathText(QString());
+    closeCurrentChain();
+    m_token.clear();
+    auto *login =
+        new LoginPage(m_storeApp.get(), QLatin1String(SessionExpiredText), m_userId, this);
+    m_userId.clear();
+    openSignInPage(login);
+}
+
+void MainView::logoutIfSignedIn()
+{
+    if (!m_userId.isEmpty())
+        sendLogout();
+}
+
+void MainView::sendLogout()
+{
+    int code = 0;
+    wsResponseParser::WS_Logout(wsRequestBuilder::WS_Logout(m_userId, m_token), code);
+}
+
+// ---- registry ----------------------------------------------------------------
+
+void MainView::saveStoreXml()
+{
+    StoreXml xml;
+    const auto take = [&xml](VelApp *app) {
+        if (!app || app->kind() != VelApp::LocalKind)
+            return;
+        auto *local = static_cast<VelLocalApp *>(app);
+        if (local->downloadedPercentage() >= VelLocalApp::FullPercentage)
+            xml.addApp(local);
+    };
+    for (VelPanel *page : m_gridPages) {
+        for (int row = 0; row < page->rowCount(); ++row) {
+            for (int column = 0; column < page->columnCount(); ++column)
+                take(page->appAt(row, column));
+        }
+    }
+    for (int slot = FavFirstSlot + 1; slot < FavLastSlot; ++slot)
+        take(m_favPanel->appAt(slot));
+    xml.save(QLatin1String(StoreXml::FileName));
+}
+
+// ---- downloads and started apps ------------------------------------------------
+
+bool MainView::hasDownloads() const
+{
+    return m_pretendDownloads > 0;
+}
+
+void MainView::stopAllDownloads()
+{
+    m_pretendDownloads = 0;
+}
+
+bool MainView::hasRunningApps() const
+{
+    return m_pretendRunningApps > 0;
+}
+
+void MainView::killAllApps()
+{
+    m_pretendRunningApps = 0;
 }

@@ -1,47 +1,202 @@
 #pragma once
 
+#include <QList>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
 #include <QWidget>
 
-class QLabel;
+#include "view/velappwidget.h"
 
-// Stand-in for the main view until the home screen arrives: the background
-// with the application style sheet, and the operations the main window calls,
-// answering "nothing running". It is replaced as a whole, not extended.
+#include <memory>
+
+class LoginPage;
+class PageButtons;
+class QLabel;
+class QPushButton;
+class SearchBar;
+class VelApp;
+class VelComboBox;
+class VelFavPanel;
+class VelLocalApp;
+class VelPanel;
+class VelPathPane;
+
+// The central widget and controller: the favourites strip, the three home
+// grid pages, the header controls and one page area that shows either the
+// home grid or the current page of a chain. It holds the Session and does
+// all navigation between pages.
+//
+// Every page load and service call waits in a nested event loop. While
+// MainView waits it holds its navigation lock, so its own navigation slots
+// return at once; pages it created may still be deleted meanwhile (program
+// shutdown), so every wait is followed by a check through QPointer.
 class MainView : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit MainView(QWidget *parent);
+    static constexpr int ViewWidth = 675;
+    static constexpr int ViewHeight = 480;
+    static constexpr int GridPageCount = 3;
+    static constexpr int GridRows = 3;
+    static constexpr int GridColumns = 5;
+    static constexpr int FavSlots = 5;
+    static constexpr int FavFirstSlot = 0; // Store, or Home while a store chain is open
+    static constexpr int FavLastSlot = 4;  // CQ
+    static constexpr int PageButtonsY = 104;
+    static constexpr int MaxPageButtons = 30;
+    static constexpr QPoint PageAreaPosition{87, 150};
 
-    bool getSelectionBoxState() const { return m_popupOpen; }
-    bool hasDownloads() const { return m_downloads > 0; }
-    void stopAllDownloads() { m_downloads = 0; }
-    bool hasRunningApps() const { return m_runningApps > 0; }
-    void killAllApps() { m_runningApps = 0; }
-    // Nothing to write: this view holds no records, and writing an empty
-    // registry would lose the user's apps.
-    void saveStoreXml() {}
-    void logoutIfSignedIn() {}
+    static constexpr const char *CqId = "VEL004";
+    static constexpr const char *StoreId = "VEL001";
+    static constexpr const char *SearchId = "VEL002";
+    static constexpr const char *HomeId = "VEL000";
+    static constexpr const char *ClientVersion = "1.0.0.10b";
+    static constexpr const char *SelfUpdateAppId = "13784";
 
-    // Placeholder only, for the main window's tests: pretend that downloads
-    // or started apps are under way.
+    static constexpr const char *RequestFailedText = "Error! Problem occurs when requesting data!";
+    static constexpr const char *SessionExpiredText = "Session expired!";
+
+    // Entries of the list selector, in order.
+    enum ListEntry
+    {
+        ListAll = 0,
+        ListPurchased,
+        ListTopRated,
+        ListTopDownloaded,
+        ListLatest,
+        ListCategories
+    };
+
+    explicit MainView(QWidget *parent = nullptr);
+    ~MainView() override;
+
+    // Writes every installed app held by the grid pages and favourites 1 to 3.
+    void saveStoreXml();
+    // Signs out at exit; the Session itself is kept.
+    void logoutIfSignedIn();
+    // The store's version of this client (the self-update record). 0 when
+    // obtained; otherwise the request's error code. A reply without a record
+    // leaves `version` null: there is nothing to compare.
+    int fetchStoreVersion(QString &version);
+
+    bool hasDownloads() const;
+    void stopAllDownloads();
+    bool hasRunningApps() const;
+    void killAllApps();
+
+    // Test hook of the main window's tests: pretend that downloads or
+    // started apps are under way, on top of the real ones.
     void setPlaceholderActivity(int downloads, int runningApps)
     {
-        m_downloads = downloads;
-        m_runningApps = runningApps;
+        m_pretendDownloads = downloads;
+        m_pretendRunningApps = runningApps;
     }
+
+    // Read-only views for the main window and tests.
+    VelAppWidget *currentPage() const { return m_currentPage; }
+    int currentGridPage() const { return m_currentGridPage; }
+    VelPanel *gridPage(int i) const { return m_gridPages[i]; }
+    VelFavPanel *favPanel() const { return m_favPanel; }
+    PageButtons *pageButtons() const { return m_pageButtons; }
+    SearchBar *searchBar() const { return m_searchBar; }
+    VelPathPane *pathPane() const { return m_pathPane; }
+    QPushButton *backButton() const { return m_backButton; }
+    QPushButton *logoutButton() const { return m_logoutButton; }
+    QLabel *welcomeLabel() const { return m_welcomeLabel; }
+    QLabel *trashLabel() const { return m_trashLabel; }
+    QLabel *backgroundLabel() const { return m_background; }
+    VelComboBox *listSelector() const { return m_listSelector; }
+    QString userId() const { return m_userId; }
+    QString token() const { return m_token; }
+    VelLocalApp *storeApp() const { return m_storeApp.get(); }
+    VelLocalApp *homeApp() const { return m_homeApp.get(); }
+    VelLocalApp *searchApp() const { return m_searchApp.get(); }
+    VelLocalApp *cqApp() const { return m_cqApp.get(); }
+    const QList<VelApp *> &localSearchResults() const { return m_localSearchResults; }
+    bool isNavigationLocked() const { return m_navigationLocked; }
 
 signals:
     void closeProgram();
 
 public slots:
-    // The list selector's popup opened or closed.
-    void selectionBoxStateChanged(bool open) { m_popupOpen = open; }
+    void pageButtonCliked(int page);
+    void appExecute(VelApp *app);
+    void successLogin(QString userId, QString token);
+    void selectionChanged(int index);
+    void backClicked();
+    void logoutClicked();
+    void appWidgetClosed(VelAppWidget *widget);
+    void pathChanged(QString text);
+    void switchWidget(VelAppWidget *page);
+    void searchClicked(QString pattern);
+    void selectionBoxStateChanged(bool b);
+    bool getSelectionBoxState() const { return m_popupOpen; }
+    void sessionExpired();
+    void hasUpdate();
 
 private:
+    void buildHomeScreen();
+    void buildBuiltInApps();
+    void loadStoreXml();
+    void buildHeader();
+    void buildListSelector();
+
+    void attachPage();
+    void updatePageButtons();
+    void setControlsEnabled(bool on);
+    void showHome();
+    void showHomeControls();
+    void centrePageButtons();
+    void setFavFirst(VelApp *app);
+    void setFavDragEnabled(bool on);
+    void closeCurrentChain();
+    void discardPage(VelAppWidget *page);
+    void lockNavigation() { m_navigationLocked = true; }
+    void releaseNavigation() { m_navigationLocked = false; }
+    bool isLivePage(const QObject *page) const;
+
+    void openStore();
+    void openStoreFrontPage();
+    void openSignInPage(LoginPage *page);
+    void openCq();
+    void searchLocal(const QString &pattern);
+    void searchOnline(const QString &pattern);
+    void searchLocalApps(const QString &pattern);
+    void reloadPreviousPage(VelAppWidget *page);
+    void welcome(const QString &userId);
+    void sendLogout();
+
     QLabel *m_background = nullptr;
+    PageButtons *m_pageButtons = nullptr;
+    VelPanel *m_gridPages[GridPageCount] = {};
+    VelFavPanel *m_favPanel = nullptr;
+    SearchBar *m_searchBar = nullptr;
+    VelPathPane *m_pathPane = nullptr;
+    QPushButton *m_backButton = nullptr;
+    QPushButton *m_logoutButton = nullptr;
+    QLabel *m_welcomeLabel = nullptr;
+    QLabel *m_trashLabel = nullptr;
+    QString m_userId;
+    QString m_token;
+    QString m_clientVersion;
+    QPointer<VelAppWidget> m_currentPage;
+    VelComboBox *m_listSelector = nullptr;
+    QString m_systemName;
+    QString m_bits;
+    int m_currentGridPage = 0;
+    std::unique_ptr<VelLocalApp> m_storeApp;
+    std::unique_ptr<VelLocalApp> m_homeApp;
+    std::unique_ptr<VelLocalApp> m_searchApp;
+    std::unique_ptr<VelLocalApp> m_cqApp;
+    QList<VelApp *> m_localSearchResults;
     bool m_popupOpen = false;
-    int m_downloads = 0;
-    int m_runningApps = 0;
+    bool m_navigationLocked = false;
+    bool m_reloadOnBack = false;
+    // The selector entry of the list chain shown, restored when a newly
+    // chosen list fails to load.
+    int m_listEntry = ListAll;
+    int m_pretendDownloads = 0;
+    int m_pretendRunningApps = 0;
 };
