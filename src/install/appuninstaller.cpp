@@ -1,0 +1,68 @@
+#include "appuninstaller.h"
+
+#include "install/appfolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+constexpr int StopWaitMs = 3000;
+}
+
+AppUninstaller::AppUninstaller(QObject *parent) : QObject(parent) {}
+
+AppUninstaller::~AppUninstaller()
+{
+    if (m_process) {
+        m_process->disconnect(this);
+        m_process->kill();
+        m_process->waitForFinished(StopWaitMs);
+    }
+}
+
+void AppUninstaller::uninstall(const QString &appId, const QString &dirPath)
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_dirPath = QString();
+    const QString folder = AppFolder::reach(appId, AppFolder::ExistingOnly);
+    if (folder.isEmpty()) {
+        QTimer::singleShot(0, this, &AppUninstaller::finish);
+        return;
+    }
+    m_dirPath = dirPath;
+    const QFileInfo program(folder + QLatin1Char('/') + QLatin1String(UninstallProgram));
+    if (!program.isFile() || program.isSymLink()) {
+        QTimer::singleShot(0, this, &AppUninstaller::finish);
+        return;
+    }
+    m_process = new QProcess(this);
+    m_process->setProgram(program.absoluteFilePath());
+    m_process->setProcessChannelMode(QProcess::ForwardedChannels);
+    connect(m_process, &QProcess::finished, this, &AppUninstaller::uninstallerEnded);
+    connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            uninstallerEnded();
+    });
+    m_process->start(QIODevice::ReadOnly);
+}
+
+void AppUninstaller::uninstallerEnded()
+{
+    if (m_process) {
+        m_process->disconnect(this);
+        m_process->deleteLater();
+        m_process = nullptr;
+    }
+    finish();
+}
+
+void AppUninstaller::finish()
+{
+    const bool removed =
+        !m_dirPath.isEmpty() && AppFolder::removeFolder(m_dirPath) && !QFileInfo::exists(m_dirPath);
+    m_running = false;
+    emit finished(removed);
+}

@@ -1,0 +1,500 @@
+#include "downloadthread.h"
+
+#include "app/velmessagebox.h"
+#include "app/velsettings.h"
+#include "install/appfolder.h"
+#include "install/bufferedfile.h"
+#include "install/downloadrules.h"
+#include "install/linkresolver.h"
+#include "install/safename.h"
+#include "model/imageservice.h"
+#include "model/vellocalapp.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+constexpr int MillisecondsPerSecond = 1000;
+// Bounds what waits in the network layer when the file is written slower
+// than it arrives.
+constexpr qint64 ReplyBufferBytes = 8 * 1024 * 1024;
+constexpr qint64 CopyBlockBytes = 1024 * 1024;
+
+bool existsInWorkingDirectory(const QString &name)
+{
+    return QFileInfo::exists(QDir::current().filePath(name));
+}
+
+// Copies source to target, replacing an existing file only once the copy
+// is complete.
+bool copyFile(const QString &source, const QString &target, const std::atomic_bool &cancelled)
+{
+    QFile in(source);
+    QSaveFile out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    while (!in.atEnd()) {
+        const QByteArray block = in.read(CopyBlockBytes);
+        if (cancelled || block.isEmpty() || out.write(block) != block.size())
+            return false;
+    }
+    return out.commit();
+}
+
+int httpStatus(const QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+} // namespace
+
+DownloadThread::DownloadThread(VelLocalApp *app, const QString &link, QObject *parent)
+    : QObject(parent), m_app(app), m_link(link), m_manager(new QNetworkAccessManager(this)),
+      m_resolver(new LinkResolver(m_manager, this))
+{
+    if (app)
+        m_appId = app->id();
+    connect(m_resolver, &LinkResolver::resolved, this, &DownloadThread::linkResolved);
+    if (!app || !SafeName::isComponent(m_appId)) {
+        // The id becomes a folder name: a bad one fails before any disk work.
+        m_iconDone = true;
+        QTimer::singleShot(0, this, [this] { fail(Cleanup::FileOnly); });
+        return;
+    }
+    connect(app, &VelApp::iconLoadedEvent, this, &DownloadThread::iconLoaded);
+    connect(app, &QObject::destroyed, this, &DownloadThread::cancel);
+
+    m_iconDone = !app->iconPath().contains(QLatin1String("http://"));
+    if (!m_iconDone && app->rawIcon())
+        iconLoaded();
+    app->setDownloadedPercentage(0);
+    m_resolver->resolve(link);
+}
+
+DownloadThread::~DownloadThread()
+{
+    stopNetwork();
+    if (m_setup) {
+        m_setup->disconnect(this);
+        stopRunningStep();
+    }
+    if (m_worker) {
+        m_workerState->cancelled = true;
+        m_worker->disconnect(this);
+        if (!m_worker->wait(QDeadlineTimer(StopWaitMs))) {
+            // It owns nothing of ours but its shared state; let it end alone.
+            m_worker->setParent(nullptr);
+            connect(m_worker, &QThread::finished, m_worker, &QObject::deleteLater);
+        }
+    }
+}
+
+VelLocalApp *DownloadThread::app() const
+{
+    return m_app;
+}
+
+bool DownloadThread::removeFolder(const QString &path)
+{
+    return AppFolder::removeFolder(path);
+}
+
+// ---- the link and the file -------------------------------------------------
+
+void DownloadThread::linkResolved(const QString &address)
+{
+    if (m_ended)
+        return;
+    if (address.isEmpty()) {
+        fail(Cleanup::FileOnly);
+        return;
+    }
+    QNetworkRequest request{QUrl(address)};
+    request.setTransferTimeout(VelSettings::wsTimeoutSeconds() * MillisecondsPerSecond);
+    m_fileNameChosen = false;
+    m_reply = m_manager->get(request);
+    m_reply->setReadBufferSize(ReplyBufferBytes);
+    connect(m_reply, &QNetworkReply::readyRead, this, &DownloadThread::downloadReadyRead);
+    connect(m_reply, &QNetworkReply::downloadProgress, this, &DownloadThread::downloadProgress);
+    connect(m_reply, &QNetworkReply::finished, this, &DownloadThread::fileReplyFinished);
+    m_state = Requesting;
+}
+
+void DownloadThread::downloadReadyRead()
+{
+    if (m_ended || !m_reply)
+        return;
+    if (!m_fileNameChosen && !chooseFile())
+        return;
+    if (m_reply->isOpen() && !m_file->append(m_reply->readAll()))
+        fail(Cleanup::FileAndFolder); // the disk is full or gone
+}
+
+bool DownloadThread::chooseFile()
+{
+    // An error page is no app, whatever its body.
+    if (DownloadRules::isErrorStatus(httpStatus(m_reply))) {
+        fail(Cleanup::FileAndFolder);
+        return false;
+    }
+    const QString named = DownloadRules::fileNameFromHeaders(m_reply->rawHeaderPairs());
+    m_ownName = SafeName::baseName(named);
+    if (!SafeName::isComponent(m_ownName)) {
+        fail(Cleanup::FileOnly);
+        return false;
+    }
+    m_fileName = DownloadRules::numberedName(m_ownName, existsInWorkingDirectory);
+    m_filePath = QDir::current().absoluteFilePath(m_fileName);
+    m_file = std::make_unique<BufferedFile>(m_filePath);
+    if (!m_file->createNew()) {
+        m_file.reset();
+        fail(Cleanup::FileOnly);
+        return false;
+    }
+    m_fileNameChosen = true;
+    m_state = Receiving;
+    return true;
+}
+
+void DownloadThread::downloadProgress(qint64 received, qint64 total)
+{
+    const int pc = DownloadRules::percentage(received, total);
+    if (!m_ended && pc >= 0 && m_app)
+        m_app->setDownloadedPercentage(pc);
+}
+
+void DownloadThread::fileReplyFinished()
+{
+    if (m_ended || !m_reply)
+        return;
+    downloadReadyRead(); // the last bytes; an empty reply creates its file here
+    if (m_ended)
+        return;
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    reply->disconnect(this);
+    reply->deleteLater();
+    const bool failed =
+        reply->error() != QNetworkReply::NoError || DownloadRules::isErrorStatus(httpStatus(reply));
+    if (failed || !m_file || !m_file->close()) {
+        fail(Cleanup::FileAndFolder);
+        return;
+    }
+    install();
+}
+
+// ---- installing ------------------------------------------------------------
+
+void DownloadThread::install()
+{
+    if (m_cancelled || !m_app) {
+        fail(Cleanup::FileAndFolder);
+        return;
+    }
+    m_state = Installing;
+    m_folder = reachAppFolder();
+    if (m_folder.isEmpty()) {
+        QPointer<DownloadThread> self(this);
+        VelMessageBox box(QLatin1String(InstallFailedText), VelMessageBox::Ok, nullptr);
+        box.exec();
+        if (self && !m_ended) // the dialog's loop may have cancelled us
+            fail(Cleanup::FileAndFolder);
+        return;
+    }
+    m_app->setDirPath(m_folder);
+    const QString extension = DownloadRules::extension(m_fileName);
+    if (extension == QLatin1String("zip") || extension == QLatin1String("exe"))
+        startWorker(extension == QLatin1String("zip"), m_folder);
+    else
+        runSetup(m_folder); // nothing to put into the folder
+}
+
+void DownloadThread::startWorker(bool unpack, const QString &folder)
+{
+    m_busy = true;
+    m_workerState = std::make_shared<WorkerState>();
+    const std::shared_ptr<WorkerState> shared = m_workerState;
+    const QString source = m_filePath;
+    const QString copyTarget = folder + QLatin1Char('/') + m_ownName;
+    m_worker = QThread::create([shared, unpack, source, folder, copyTarget] {
+        if (unpack) {
+            shared->result =
+                ZipUnpacker::unpack(source, folder, [&shared] { return shared->cancelled.load(); });
+        } else {
+            shared->result = copyFile(source, copyTarget, shared->cancelled)
+                                 ? ZipUnpacker::Result::Done
+                                 : ZipUnpacker::Result::Incomplete;
+        }
+    });
+    m_worker->setParent(this);
+    connect(m_worker, &QThread::finished, this, &DownloadThread::workerFinished);
+    m_worker->start();
+}
+
+void DownloadThread::workerFinished()
+{
+    if (!m_worker)
+        return;
+    m_worker->deleteLater();
+    m_worker = nullptr;
+    m_busy = false;
+    const ZipUnpacker::Result result = m_workerState->result;
+    if (m_ended) {
+        // cancel() gave up waiting; what it could not undo is undone now.
+        cleanUp(std::exchange(m_pendingCleanup, Cleanup::Nothing));
+        return;
+    }
+    // An archive that cannot be read whole still installs what it holds;
+    // one that would write outside its folder installs nothing.
+    if (m_cancelled || result == ZipUnpacker::Result::Refused ||
+        result == ZipUnpacker::Result::Cancelled) {
+        fail(Cleanup::FileAndFolder);
+        return;
+    }
+    runSetup(m_folder);
+}
+
+void DownloadThread::runSetup(const QString &folder)
+{
+    const QFileInfo setup(folder + QLatin1Char('/') + QLatin1String(SetupProgram));
+    if (!setup.isFile() || setup.isSymLink()) {
+        completeInstall();
+        return;
+    }
+    m_busy = true;
+    m_setup = new QProcess(this);
+    m_setup->setWorkingDirectory(QDir::currentPath());
+    m_setup->setProgram(setup.absoluteFilePath());
+    m_setup->setProcessChannelMode(QProcess::ForwardedChannels);
+    connect(m_setup, &QProcess::finished, this, &DownloadThread::setupFinished);
+    connect(m_setup, &QProcess::errorOccurred, this, &DownloadThread::setupFailedToStart);
+    m_setup->start(QIODevice::ReadOnly);
+}
+
+void DownloadThread::setupFinished(int exitCode, QProcess::ExitStatus status)
+{
+    if (!m_setup)
+        return;
+    m_setup->disconnect(this);
+    m_setup->deleteLater();
+    m_setup = nullptr;
+    m_busy = false;
+    if (m_ended)
+        return;
+    if (m_cancelled || status != QProcess::NormalExit || exitCode != 0) {
+        fail(Cleanup::FileAndFolder);
+        return;
+    }
+    completeInstall();
+}
+
+void DownloadThread::setupFailedToStart(QProcess::ProcessError error)
+{
+    if (error == QProcess::FailedToStart)
+        setupFinished(-1, QProcess::CrashExit);
+}
+
+void DownloadThread::completeInstall()
+{
+    if (m_cancelled || !m_app) {
+        fail(Cleanup::FileAndFolder);
+        return;
+    }
+    if (m_app->exeName().isEmpty())
+        m_app->setExeName(m_app->name() + QLatin1String(ExecutableSuffix));
+    // The name is started later from the folder; it must not lead out of it.
+    if (SafeName::resolveInside(m_folder, m_app->exeName()).isEmpty()) {
+        fail(Cleanup::FileAndFolder);
+        return;
+    }
+    m_state = Installed;
+    m_app->finishDownload(m_folder);
+    removeDownloadedFile();
+    if (!m_iconDone) {
+        // The record announces only an icon that arrived; asking once more
+        // ourselves also learns of one that cannot be fetched.
+        m_iconProbe = new ImageService(this, -1);
+        connect(m_iconProbe, &ImageService::finishPixFromURL, this, &DownloadThread::iconProbed);
+        m_iconProbe->fetch(m_app->iconPath());
+    }
+    finishIfComplete();
+}
+
+void DownloadThread::finishIfComplete()
+{
+    if (m_ended || m_state != Installed || !m_iconDone)
+        return;
+    m_ended = true;
+    emit downloadFinished(this);
+}
+
+// ---- the icon --------------------------------------------------------------
+
+void DownloadThread::iconLoaded()
+{
+    if (m_ended || m_cancelled || m_iconDone || !m_app)
+        return;
+    const QPixmap *picture = m_app->rawIcon();
+    if (picture) {
+        if (!saveIcon(*picture))
+            return; // no folder for it yet
+    } else {
+        m_app->setIcon(QString());
+        m_iconDone = true;
+    }
+    finishIfComplete();
+}
+
+void DownloadThread::iconProbed(ImageService *service, QPixmap *pixmap)
+{
+    std::unique_ptr<QPixmap> picture(pixmap);
+    service->deleteLater();
+    if (m_ended || m_cancelled || m_iconDone || !m_app)
+        return;
+    if (m_app->rawIcon() || !picture || picture->isNull()) {
+        iconLoaded();
+        return;
+    }
+    // The record's own fetch is late; this copy looks the same.
+    const QPixmap scaled = picture->scaled(VelApp::IconSide, VelApp::IconSide,
+                                           Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (!saveIcon(scaled)) {
+        m_app->setIcon(QString());
+        m_iconDone = true;
+    }
+    finishIfComplete();
+}
+
+bool DownloadThread::saveIcon(const QPixmap &pixmap)
+{
+    const QString folder = reachAppFolder();
+    if (folder.isEmpty())
+        return false;
+    const QString path = m_app->iconPath();
+    QString name = path.contains(QLatin1Char('/'))
+                       ? path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)
+                       : QLatin1String(DefaultIconName);
+    if (!SafeName::isComponent(name))
+        name = QLatin1String(DefaultIconName);
+    const QDir dir(folder);
+    name = DownloadRules::numberedName(name, [&dir](const QString &n) { return dir.exists(n); });
+    const QString target = dir.filePath(name);
+    const bool saved = ImageService::savePixmap(pixmap, target);
+    m_app->setIcon(saved ? target : QString());
+    m_iconDone = true;
+    return true;
+}
+
+// ---- cancelling and failing ------------------------------------------------
+
+void DownloadThread::cancel()
+{
+    if (m_ended)
+        return;
+    m_cancelled = true;
+    switch (m_state) {
+    case Requesting:
+    case Receiving:
+        fail(Cleanup::FileOnly);
+        break;
+    case Installing:
+        fail(Cleanup::FileAndFolder);
+        break;
+    default: // installed: the app stays
+        fail(Cleanup::Nothing);
+        break;
+    }
+}
+
+void DownloadThread::fail(Cleanup cleanup)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    stopNetwork();
+    if (stopRunningStep())
+        cleanUp(cleanup);
+    else
+        m_pendingCleanup = cleanup;
+    emit downloadFailed(this);
+}
+
+void DownloadThread::stopNetwork()
+{
+    m_resolver->abort();
+    if (m_reply) {
+        QNetworkReply *reply = m_reply;
+        m_reply = nullptr;
+        reply->disconnect(this);
+        if (reply->error() == QNetworkReply::NoError)
+            reply->abort();
+        reply->deleteLater();
+    }
+    if (m_iconProbe)
+        m_iconProbe->deleteLater();
+}
+
+bool DownloadThread::stopRunningStep()
+{
+    if (m_setup) {
+        QProcess *setup = m_setup;
+        m_setup = nullptr;
+        setup->disconnect(this);
+        setup->terminate();
+        if (!setup->waitForFinished(StopWaitMs)) {
+            setup->kill();
+            setup->waitForFinished(StopWaitMs);
+        }
+        setup->deleteLater();
+        m_busy = false;
+    }
+    if (m_worker) {
+        m_workerState->cancelled = true;
+        if (!m_worker->wait(QDeadlineTimer(StopWaitMs)))
+            return false; // workerFinished() cleans up
+        m_worker->disconnect(this);
+        m_worker->deleteLater();
+        m_worker = nullptr;
+        m_busy = false;
+    }
+    return true;
+}
+
+void DownloadThread::cleanUp(Cleanup cleanup)
+{
+    if (cleanup == Cleanup::Nothing)
+        return;
+    removeDownloadedFile();
+    if (cleanup == Cleanup::FileAndFolder || m_madeFolder)
+        removeAppFolder();
+}
+
+void DownloadThread::removeDownloadedFile()
+{
+    if (m_file) {
+        m_file->remove();
+        m_file.reset();
+    }
+}
+
+QString DownloadThread::reachAppFolder()
+{
+    if (AppFolder::reach(m_appId, AppFolder::ExistingOnly).isEmpty())
+        m_madeFolder = true;
+    return AppFolder::reach(m_appId, AppFolder::CreateMissing);
+}
+
+void DownloadThread::removeAppFolder()
+{
+    const QString folder = AppFolder::reach(m_appId, AppFolder::ExistingOnly);
+    if (!folder.isEmpty())
+        removeFolder(folder);
+}

@@ -1,0 +1,234 @@
+#include "velupdate.h"
+
+#include "app/velsettings.h"
+#include "install/bufferedfile.h"
+#include "install/downloadrules.h"
+#include "install/linkresolver.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegion>
+#include <QTimer>
+
+namespace {
+constexpr int DialogWidth = 300;
+constexpr int DialogHeight = 145;
+constexpr int CornerDiameter = 20;
+constexpr int MillisecondsPerSecond = 1000;
+const QRect TextRect(20, 26, 260, 30);
+const QRect CancelRect(123, 110, 54, 24);
+const QRect CloseRect(280, 7, 14, 16);
+const QRect ProgressRect(20, 66, 260, 20);
+
+const char *const TextStyle =
+    "background-color:transparent;font-family:Arial;font-size:12px;color:#F58664;";
+const char *const CloseStyle =
+    "background-color:transparent; background-image:url(:/res/vien-01.png);font-family:Arial;"
+    "font-weight:normal;font-size:14px;color:#F58664;";
+} // namespace
+
+VelUpdate::VelUpdate(const QString &text, const QString &link, QWidget *parent)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::WindowSystemMenuHint),
+      m_resolver(new LinkResolver(&m_manager, this))
+{
+    resize(DialogWidth, DialogHeight);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setStyleSheet(QStringLiteral("background:transparent"));
+
+    m_background = new QLabel(this);
+    m_background->setObjectName(QStringLiteral("updateBackground"));
+    m_background->move(0, 0);
+    m_background->resize(size());
+    m_background->setPixmap(QPixmap(QStringLiteral(":/res/MessBox.png")));
+
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("updateText"));
+    m_text->setGeometry(TextRect);
+    m_text->setWordWrap(true);
+    m_text->setText(text);
+    m_text->setStyleSheet(QLatin1String(TextStyle));
+
+    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    m_cancelButton->setGeometry(CancelRect);
+    m_cancelButton->setFlat(true);
+    connect(m_cancelButton, &QPushButton::clicked, this, &VelUpdate::cancelClicked);
+
+    m_closeButton = new QPushButton(this);
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
+    m_closeButton->setGeometry(CloseRect);
+    m_closeButton->setFlat(true);
+    m_closeButton->setStyleSheet(QLatin1String(CloseStyle));
+    connect(m_closeButton, &QPushButton::clicked, this, &VelUpdate::closeClicked);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("updateProgress"));
+    m_progress->setGeometry(ProgressRect);
+    m_progress->setValue(0);
+
+    connect(m_resolver, &LinkResolver::resolved, this, &VelUpdate::addressResolved);
+    m_resolver->resolve(link);
+}
+
+VelUpdate::~VelUpdate()
+{
+    dropReply();
+}
+
+void VelUpdate::addressResolved(const QString &address)
+{
+    if (m_ended)
+        return;
+    m_address = address;
+    if (address.isEmpty()) {
+        end(NoFileAddress);
+        return;
+    }
+    m_file = std::make_unique<BufferedFile>(QDir::current().filePath(ReleaseFileName));
+    if (!m_file->createOrTruncate()) {
+        m_file.reset();
+        end(CannotCreateFile);
+        return;
+    }
+    QNetworkRequest request{QUrl(address)};
+    request.setTransferTimeout(VelSettings::wsTimeoutSeconds() * MillisecondsPerSecond);
+    m_reply = m_manager.get(request);
+    connect(m_reply, &QNetworkReply::readyRead, this, &VelUpdate::downloadReadyRead);
+    connect(m_reply, &QNetworkReply::downloadProgress, this, &VelUpdate::downloadProgress);
+    connect(m_reply, &QNetworkReply::finished, this, &VelUpdate::downloadFinished);
+}
+
+void VelUpdate::downloadReadyRead()
+{
+    if (m_cancelled || m_ended || !m_file || !m_reply)
+        return;
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // An error page is no release; and a failed write leaves no release.
+    if (DownloadRules::isErrorStatus(status) || !m_file->append(m_reply->readAll())) {
+        dropReply();
+        end(DownloadFailed);
+    }
+}
+
+void VelUpdate::downloadProgress(qint64 received, qint64 total)
+{
+    const int pc = DownloadRules::percentage(received, total);
+    if (!m_cancelled && pc >= 0 && pc <= MaxShownPercentage)
+        m_progress->setValue(pc);
+}
+
+void VelUpdate::downloadFinished()
+{
+    if (m_ended || !m_reply)
+        return;
+    downloadReadyRead();
+    if (m_ended)
+        return;
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    reply->disconnect(this);
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!m_file || reply->error() != QNetworkReply::NoError ||
+        DownloadRules::isErrorStatus(status) || !m_file->close()) {
+        end(DownloadFailed); // what was received stays
+        return;
+    }
+    end(Downloaded);
+}
+
+void VelUpdate::cancelClicked()
+{
+    if (m_cancelled || m_ended)
+        return;
+    m_cancelled = true;
+    m_resolver->abort();
+    dropReply();
+    if (m_file) {
+        m_file->remove();
+        m_file.reset();
+    }
+    end(Cancelled);
+}
+
+void VelUpdate::closeClicked()
+{
+    cancelClicked();
+}
+
+void VelUpdate::reject()
+{
+    cancelClicked();
+}
+
+void VelUpdate::dropReply()
+{
+    if (!m_reply)
+        return;
+    QNetworkReply *reply = m_reply;
+    m_reply = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void VelUpdate::end(int result)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_result = result;
+    if (m_file && result != Cancelled)
+        m_file->close();
+    // A result known before exec() has started ends the dialog as it opens.
+    if (isVisible())
+        done(result);
+}
+
+void VelUpdate::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_ended)
+        QTimer::singleShot(0, this, [this] { done(m_result); });
+}
+
+void VelUpdate::mousePressEvent(QMouseEvent *event)
+{
+    if (m_cancelled || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    event->accept();
+}
+
+void VelUpdate::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_cancelled || !(event->buttons() & Qt::LeftButton)) {
+        event->ignore();
+        return;
+    }
+    move(event->globalPosition().toPoint() - m_dragOffset);
+    event->accept();
+}
+
+void VelUpdate::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (m_cancelled)
+        return;
+    const int w = width();
+    const int h = height();
+    const int d = CornerDiameter;
+    QRegion mask(2, 10, w - 2, h - 20);
+    mask += QRegion(12, 0, w - 22, h);
+    mask += QRegion(2, 0, d, d, QRegion::Ellipse);
+    mask += QRegion(2, h - d, d, d, QRegion::Ellipse);
+    mask += QRegion(w - d, 0, d, d, QRegion::Ellipse);
+    mask += QRegion(w - d, h - d, d, d, QRegion::Ellipse);
+    setMask(mask);
+}

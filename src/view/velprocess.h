@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+// A started app: a child process that knows the id of the app it runs and
+// reports its end together with itself.
+class velProcess : public QProcess
+{
+    Q_OBJECT
+public:
+    explicit velProcess(const QString &appId, QObject *parent = nullptr);
+
+    QString appId() const { return m_appId; }
+    // The command to start: the executable's full path in double quotes
+    // (commandFor). The command is never split into arguments, so no part
+    // of a path can become one.
+    void setProgram(const QString &command);
+    QString command() const { return m_command; }
+    // Starts the stored command, read-write, with no arguments.
+    void start();
+
+    // The command for an executable path: the path in double quotes.
+    static QString commandFor(const QString &executablePath);
+    // The executable a command names: the text between the enclosing double
+    // quotes, or the whole command when it is not enclosed.
+    static QString programOf(const QString &command);
+
+signals:
+    void finishResult(velProcess *process, int exitCode, QString errorText);
+
+public slots:
+    void prepareFinish(int exitCode);
+
+private:
+    QString m_appId;
+    QString m_command;
+};
