@@ -7,6 +7,7 @@ VEL_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev
     libqt6sql6-sqlite libarchive-dev libarchive-tools libgl-dev
     xvfb xauth fonts-liberation2 fonts-dejavu-core
+    clang-14 libclang-rt-14-dev
 )
 
 vel_missing_packages() {
