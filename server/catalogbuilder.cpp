@@ -3,6 +3,7 @@
 #include "catalogueart.h"
 #include "democatalogue.h"
 #include "demopackages.h"
+#include "passwordhash.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,12 +12,18 @@
 #include <QImage>
 #include <QSaveFile>
 
+#include <cstdio>
+
 namespace velserver {
 
 namespace {
 
 constexpr int JpegQuality = 85;
+// Light PNG compression: drawing the catalogue at first start is dominated
+// by deflate, and these pictures are small anyway.
+constexpr int PngQuality = 80;
 constexpr qint64 ExtraFileChunk = 1 << 20;
+constexpr int PartialSuffixBytes = 6;
 
 QByteArray stampText()
 {
@@ -42,6 +49,14 @@ bool writeFile(const QString &path, const QByteArray &content, QFileDevice::Perm
     }
     QFile::setPermissions(path, QFile::permissions(path) | extra);
     return true;
+}
+
+bool replaceFile(const QString &from, const QString &to, QString *error)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    *error = QStringLiteral("Cannot move %1 into place").arg(to);
+    return false;
 }
 
 } // namespace
@@ -84,7 +99,10 @@ bool CatalogBuilder::saveImage(const QImage &image, const QString &serverPath, Q
     if (!ensureFolder(QFileInfo(path).absolutePath(), error))
         return false;
     const bool jpeg = serverPath.endsWith(QLatin1String(".jpg"));
-    if (!image.save(path, jpeg ? "JPEG" : "PNG", jpeg ? JpegQuality : -1)) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        !image.save(&file, jpeg ? "JPEG" : "PNG", jpeg ? JpegQuality : PngQuality) ||
+        !file.commit()) {
         *error = QStringLiteral("Cannot save picture %1").arg(path);
         return false;
     }
@@ -119,11 +137,19 @@ bool CatalogBuilder::buildPackages(const DemoCatalogue &catalogue, QString *erro
         QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     for (const DemoApp &app : catalogue.apps) {
         const QString path = packageFile(app.record.packageFile);
-        const bool ok = app.package == PackageKind::PlainExecutable
-                            ? writeFile(path, DemoPackages::programScript(app), executable, error)
-                            : writeZip(path, DemoPackages::zipEntries(app), error);
-        if (!ok)
+        if (app.package == PackageKind::PlainExecutable) {
+            if (!writeFile(path, DemoPackages::programScript(app), executable, error))
+                return false;
+            continue;
+        }
+        // Written aside and moved into place, so that a server sharing this
+        // folder never serves half an archive.
+        const QString partial = path + QStringLiteral(".part-") + randomHex(PartialSuffixBytes);
+        if (!writeZip(partial, DemoPackages::zipEntries(app), error) ||
+            !replaceFile(partial, path, error)) {
+            QFile::remove(partial);
             return false;
+        }
     }
     return true;
 }
