@@ -79,6 +79,11 @@ VelUpdate::~VelUpdate()
     dropReply();
 }
 
+qint64 VelUpdate::receivedBytes() const
+{
+    return m_file ? m_file->size() : 0;
+}
+
 void VelUpdate::addressResolved(const QString &address)
 {
     if (m_ended)

@@ -37,6 +37,9 @@ public:
     VelUpdate(const QString &text, const QString &link, QWidget *parent);
     ~VelUpdate() override;
 
+    // Bytes of the release received so far.
+    qint64 receivedBytes() const;
+
 public slots:
     void cancelClicked();
     void closeClicked();
