@@ -129,12 +129,13 @@ void TestVelPanel::discardWaitsForPause()
     panel.show();
     QPointer<ThumbnailItem> tile = panel.placeApp(records.make("A"), 0, 0);
     QSignalSpy executed(&panel, &VelPanel::execute);
+    QSignalSpy discarded(tile.data(), &ThumbnailItem::finishDiscard);
     QTest::mouseDClick(tile.data(), Qt::LeftButton);
     QCOMPARE(executed.count(), 1);
     panel.discardAt(0, 0);
     QVERIFY(!panel.tileAt(0, 0));
-    QCoreApplication::processEvents();
-    QVERIFY(tile); // still within its pause
+    QVERIFY(tile->isHidden());
+    QCOMPARE(discarded.count(), 0); // still within its pause
     QTRY_VERIFY_WITH_TIMEOUT(!tile, 3000);
 }
 

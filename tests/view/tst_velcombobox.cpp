@@ -15,13 +15,14 @@ private slots:
 
 void TestVelComboBox::announcesPopupBeforeItOpens()
 {
+    // Declared first: closing the window may report once more.
+    QList<bool> states;
+    QList<bool> openWhenAnnounced;
     QWidget window;
     auto *box = new VelComboBox(&window);
     box->addItems({"All", "Purchased Apps", "Top rated"});
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QList<bool> states;
-    QList<bool> openWhenAnnounced;
     connect(box, &VelComboBox::expandState, this, [&](bool b) {
         states << b;
         openWhenAnnounced << box->view()->isVisible();
