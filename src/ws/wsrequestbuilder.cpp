@@ -4,6 +4,14 @@
 
 namespace {
 constexpr int SpacesPerLevel = 4;
+constexpr char16_t FirstPrintable = 0x20;
+
+// Controls XML cannot carry at all: all but tab, line feed and carriage return.
+bool isUncarriableControl(QChar c)
+{
+    return c.unicode() < FirstPrintable && c != QLatin1Char('\t') && c != QLatin1Char('\n') &&
+           c != QLatin1Char('\r');
+}
 
 QString indent(int level)
 {
@@ -33,6 +41,10 @@ QString wsRequestBuilder::escapeText(const QString &text)
             escaped += QLatin1String("&lt;");
         else if (c == QLatin1Char('>'))
             escaped += QLatin1String("&gt;");
+        else if (c == QLatin1Char('\r'))
+            escaped += QLatin1String("&#13;");
+        else if (isUncarriableControl(c))
+            escaped += QLatin1Char('?');
         else
             escaped += c;
     }

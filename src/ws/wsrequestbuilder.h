@@ -37,6 +37,10 @@ public:
 
     // The document of one method call with its parameters in order.
     static QString compose(const QString &method, const QList<Parameter> &parameters);
-    // Character data: &, < and > as entities, everything else unchanged.
+    // Character data: &, < and > as entities, everything else unchanged,
+    // except what XML would not hand back as it is: a carriage return (read
+    // as a line feed) as a character reference, and the control characters
+    // XML cannot carry at all as "?", as the transport does with what
+    // Latin-1 cannot carry.
     static QString escapeText(const QString &text);
 };
