@@ -12,6 +12,12 @@
 #include "model/storexml.h"
 #include "model/velglobalapp.h"
 #include "model/vellocalapp.h"
+#include "store/boughtappsstorewidget.h"
+#include "store/categoryliststorewidget.h"
+#include "store/onlinestorewidget.h"
+#include "store/searchresultstorewidget.h"
+#include "store/specialonlineappsstorewidget.h"
+#include "store/toppagestorewidget.h"
 #include "view/loginpage.h"
 #include "view/velappwidget.h"
 #include "view/velcombobox.h"
@@ -283,8 +289,12 @@ void MainView::attachPage()
     connect(page, &VelAppWidget::switchWidget, this, &MainView::switchWidget, Qt::UniqueConnection);
     updatePageButtons();
 
-    if (page->isOnline())
+    if (page->isOnline()) {
         m_listSelector->show();
+        if (auto *online = qobject_cast<OnlineStoreWidget *>(page))
+            connect(online, &OnlineStoreWidget::sessionExpired, this, &MainView::sessionExpired,
+                    Qt::UniqueConnection);
+    }
     const bool signedInPage = page->isOnline() || page->kind() == VelAppWidget::KindAppInfo;
     m_welcomeLabel->setVisible(signedInPage);
     m_logoutButton->setVisible(signedInPage);
@@ -440,11 +450,29 @@ void MainView::openSignInPage(LoginPage *page)
     attachPage();
 }
 
-// The store's list pages come with the store browsing; until then a signed-in
-// user sees the sign-in page again.
 void MainView::openStoreFrontPage()
 {
-    openSignInPage(new LoginPage(m_storeApp.get(), this));
+    QPointer<MainView> self(this);
+    QPointer<TopPageStoreWidget> page =
+        new TopPageStoreWidget(m_storeApp.get(), m_userId, m_token, this, nullptr, -1, 0);
+    const int status = page->loadPage();
+    if (!self)
+        return;
+    if (!page || status > ExpiredStatus) {
+        discardPage(page);
+        releaseNavigation();
+        return;
+    }
+    if (status == ExpiredStatus) {
+        discardPage(page);
+        sessionExpired();
+        return;
+    }
+    m_currentPage = page.data();
+    m_listEntry = ListAll;
+    m_listSelector->setCurrentIndex(ListAll);
+    m_listSelector->show();
+    attachPage();
 }
 
 void MainView::openCq()
@@ -517,8 +545,28 @@ void MainView::backClicked()
 }
 
 // The list the user returns to shows data a detail page has changed.
-void MainView::reloadPreviousPage(VelAppWidget *)
+void MainView::reloadPreviousPage(VelAppWidget *page)
 {
+    auto *online = qobject_cast<OnlineStoreWidget *>(page);
+    if (!online) {
+        attachPage();
+        return;
+    }
+    QPointer<MainView> self(this);
+    QPointer<OnlineStoreWidget> guard(online);
+    online->clearTiles();
+    const int status = online->loadPage();
+    if (!self)
+        return;
+    if (!guard) {
+        showHome();
+        releaseNavigation();
+        return;
+    }
+    if (status == ExpiredStatus) {
+        sessionExpired();
+        return;
+    }
     attachPage();
 }
 
@@ -555,7 +603,64 @@ void MainView::pageButtonCliked(int page)
     m_pageButtons->setButtonsEnabled(true);
 }
 
-void MainView::selectionChanged(int) {}
+void MainView::selectionChanged(int index)
+{
+    if (m_navigationLocked || !m_currentPage)
+        return;
+    lockNavigation();
+    QPointer<MainView> self(this);
+    QPointer<VelAppWidget> shown = m_currentPage.data();
+    shown->hide();
+    setControlsEnabled(false);
+
+    VelApp *app = shown->app();
+    QPointer<OnlineStoreWidget> page;
+    switch (index) {
+    case ListAll:
+        page = new TopPageStoreWidget(app, m_userId, m_token, this, nullptr, -1, 0);
+        break;
+    case ListPurchased:
+        page = new BoughtAppsStoreWidget(app, m_userId, m_token, QString(), this, nullptr, -1, 0);
+        break;
+    case ListTopRated:
+    case ListTopDownloaded:
+    case ListLatest:
+        page = new SpecialOnlineAppsStoreWidget(app, m_userId, m_token, index - ListTopRated,
+                                                QString(), this, nullptr, -1, 0);
+        break;
+    case ListCategories:
+        page = new CategoryListStoreWidget(app, m_userId, m_token, this, nullptr);
+        break;
+    default:
+        break;
+    }
+    const int status = page ? page->loadPage() : FailedStatus;
+    if (!self)
+        return;
+    if (page && status <= 1) {
+        m_listEntry = index;
+        m_currentPage = page.data();
+        // The chain of the list left is of no further use.
+        if (shown)
+            shown->closeChain();
+        attachPage();
+        return;
+    }
+    discardPage(page);
+    m_listSelector->setCurrentIndex(m_listEntry);
+    m_currentPage = shown.data();
+    if (status == ExpiredStatus) {
+        sessionExpired();
+        return;
+    }
+    if (!shown) {
+        showHome();
+        releaseNavigation();
+        return;
+    }
+    shown->show();
+    attachPage();
+}
 
 void MainView::searchClicked(QString pattern)
 {
@@ -603,9 +708,52 @@ void MainView::searchLocalApps(const QString &pattern)
     }
 }
 
-void MainView::searchOnline(const QString &)
+void MainView::searchOnline(const QString &pattern)
 {
-    releaseNavigation();
+    auto *current = qobject_cast<OnlineStoreWidget *>(m_currentPage.data());
+    if (!current) {
+        releaseNavigation();
+        return;
+    }
+    setControlsEnabled(false);
+    VelApp *app = current->app();
+    const QString userId = current->userId();
+    const QString token = current->token();
+    QPointer<OnlineStoreWidget> page;
+    const int entry = m_listSelector->currentIndex();
+    if (entry == ListPurchased) {
+        page = new BoughtAppsStoreWidget(app, userId, token, pattern, this, current, -1, 0);
+    } else if (entry == ListCategories) {
+        if (current->categoryId().isEmpty()) {
+            setControlsEnabled(true);
+            releaseNavigation();
+            return;
+        }
+        page = new SearchResultStoreWidget(app, userId, token, pattern, current->categoryId(), this,
+                                           current, -1, 0);
+    } else {
+        page = new SearchResultStoreWidget(app, userId, token, pattern, QString(), this, current,
+                                           -1, 0);
+    }
+    QPointer<MainView> self(this);
+    QPointer<OnlineStoreWidget> opener(current);
+    const int status = page->loadPage();
+    if (!self)
+        return;
+    if (!page || !opener || status > 1) {
+        discardPage(page);
+        if (status == ExpiredStatus) {
+            sessionExpired();
+        } else if (opener) {
+            attachPage();
+        } else {
+            showHome();
+            releaseNavigation();
+        }
+        return;
+    }
+    opener->setNext(page);
+    opener->showNext();
 }
 
 // ---- Session -----------------------------------------------------------------
@@ -638,7 +786,28 @@ void MainView::successLogin(QString userId, QString token)
     }
 
     welcome(userId);
-    releaseNavigation();
+    setControlsEnabled(false);
+    VelApp *app = signIn ? signIn->app() : m_storeApp.get();
+    QPointer<TopPageStoreWidget> front =
+        new TopPageStoreWidget(app, m_userId, m_token, this, nullptr, -1, 0);
+    const int status = front->loadPage();
+    if (!self)
+        return;
+    if (!front || status > 1) {
+        discardPage(front);
+        m_currentPage = signIn.data();
+        if (status == ExpiredStatus)
+            sessionExpired();
+        else
+            attachPage();
+        return;
+    }
+    discardPage(signIn);
+    m_currentPage = front.data();
+    m_listEntry = ListAll;
+    attachPage();
+    m_listSelector->setCurrentIndex(ListAll);
+    m_listSelector->show();
 }
 
 void MainView::welcome(const QString &userId)
@@ -739,6 +908,43 @@ void MainView::saveStoreXml()
 }
 
 // ---- downloads and started apps ------------------------------------------------
+
+VelLocalApp *MainView::findLocalApp(QString id)
+{
+    const auto local = [](VelApp *app) {
+        return app && app->kind() == VelApp::LocalKind ? static_cast<VelLocalApp *>(app) : nullptr;
+    };
+    int slot = -1;
+    if (m_favPanel->findApp(id, slot))
+        return local(m_favPanel->appAt(slot));
+    for (VelPanel *page : m_gridPages) {
+        int row = -1;
+        int column = -1;
+        if (page->findApp(id, row, column))
+            return local(page->appAt(row, column));
+    }
+    return nullptr;
+}
+
+void MainView::stopDownloadFor(VelApp *) {}
+
+// Downloads are carried out by the installation layer; until it is wired in
+// the view returns home and closes the detail page's chain.
+void MainView::downloadApp(VelAppWidget *page, VelGlobalApp *, QString)
+{
+    if (m_navigationLocked)
+        return;
+    lockNavigation();
+    showHomeControls();
+    if (page && !page->isDisposed()) {
+        if (page == m_currentPage)
+            m_currentPage = nullptr;
+        page->closeChain();
+    }
+    closeCurrentChain();
+    m_gridPages[m_currentGridPage]->show();
+    releaseNavigation();
+}
 
 bool MainView::hasDownloads() const
 {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "store/storepagehost.h"
 #include "view/velappwidget.h"
 
 #include <memory>
@@ -18,6 +19,7 @@ class SearchBar;
 class VelApp;
 class VelComboBox;
 class VelFavPanel;
+class VelGlobalApp;
 class VelLocalApp;
 class VelPanel;
 class VelPathPane;
@@ -31,7 +33,7 @@ class VelPathPane;
 // MainView waits it holds its navigation lock, so its own navigation slots
 // return at once; pages it created may still be deleted meanwhile (program
 // shutdown), so every wait is followed by a check through QPointer.
-class MainView : public QWidget
+class MainView : public QWidget, public StorePageHost
 {
     Q_OBJECT
 
@@ -80,6 +82,11 @@ public:
     // obtained; otherwise the request's error code. A reply without a record
     // leaves `version` null: there is nothing to compare.
     int fetchStoreVersion(QString &version);
+
+    // StorePageHost
+    VelLocalApp *findLocalApp(QString id) override;
+    void stopDownloadFor(VelApp *app) override;
+    void downloadApp(VelAppWidget *page, VelGlobalApp *app, QString url) override;
 
     bool hasDownloads() const;
     void stopAllDownloads();
