@@ -1,10 +1,24 @@
 #!/usr/bin/env bash
 # Builds VelStore with its tests in build-test/ and runs the whole suite.
+#   ./test.sh --sanitize   the same with AddressSanitizer, LeakSanitizer and
+#                          UBSan, in build-asan/
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/deps.sh
 vel_install_deps
 
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug
-cmake --build build-test -j"$(nproc)"
-ctest --test-dir build-test --output-on-failure -j"$(nproc)"
+build=build-test
+options=()
+if [ "${1:-}" = --sanitize ]; then
+    build=build-asan
+    options=(-DVEL_SANITIZE=ON)
+    # Any report fails its test; tests/lsan.supp names the leaks of system
+    # libraries that are not ours.
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fi
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${options[@]}"
+cmake --build "$build" -j"$(nproc)"
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
