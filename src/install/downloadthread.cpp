@@ -6,6 +6,7 @@
 #include "install/bufferedfile.h"
 #include "install/downloadrules.h"
 #include "install/linkresolver.h"
+#include "install/replacingfile.h"
 #include "install/safename.h"
 #include "model/imageservice.h"
 #include "model/vellocalapp.h"
@@ -17,7 +18,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -26,7 +26,7 @@ namespace {
 constexpr int MillisecondsPerSecond = 1000;
 // Bounds what waits in the network layer when the file is written slower
 // than it arrives.
-constexpr qint64 ReplyBufferBytes = 8 * 1024 * 1024;
+constexpr qint64 ReplyBufferBytes = 1024 * 1024;
 constexpr qint64 CopyBlockBytes = 1024 * 1024;
 
 bool existsInWorkingDirectory(const QString &name)
@@ -35,19 +35,23 @@ bool existsInWorkingDirectory(const QString &name)
 }
 
 // Copies source to target, replacing an existing file only once the copy
-// is complete.
+// is complete. The copy is a program, so it may be run: rwxr-xr-x.
 bool copyFile(const QString &source, const QString &target, const std::atomic_bool &cancelled)
 {
     QFile in(source);
-    QSaveFile out(target);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+    ReplacingFile out(target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open())
         return false;
     while (!in.atEnd()) {
         const QByteArray block = in.read(CopyBlockBytes);
-        if (cancelled || block.isEmpty() || out.write(block) != block.size())
+        if (cancelled || block.isEmpty() || !out.write(block.constData(), block.size()))
             return false;
     }
-    return out.commit();
+    return out.commit() &&
+           QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                             QFile::ReadUser | QFile::WriteUser | QFile::ExeUser |
+                                             QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                             QFile::ExeOther);
 }
 
 int httpStatus(const QNetworkReply *reply)

@@ -1,12 +1,12 @@
 #include "zipunpacker.h"
 
+#include "install/replacingfile.h"
 #include "install/safename.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <archive.h>
@@ -216,17 +216,17 @@ ZipUnpacker::Result ZipUnpacker::writeEntries(const QString &archivePath, const 
             bool written = makeFolders(top, parts);
             if (written && QFileInfo(path).isSymLink())
                 written = QFile::remove(path);
-            QSaveFile file(path);
-            written = written && file.open(QIODevice::WriteOnly);
+            ReplacingFile file(path);
+            written = written && file.open();
             la_ssize_t got = 0;
             while (written && (got = reader.read(block.data(), block.size())) > 0) {
-                written = file.write(block.constData(), got) == got;
+                written = file.write(block.constData(), got);
                 if (stop(cancelled))
                     return Result::Cancelled; // the unfinished file is dropped
             }
             written = written && got == 0 && file.commit();
             if (!written)
-                file.cancelWriting();
+                file.discard();
             written = written && QFile::setPermissions(path, toPermissions(item.mode));
             complete = complete && written;
         }

@@ -325,6 +325,7 @@ void TestDownloadThread::copiesAnExePackage()
     // The app gets the file under the name its server gave it.
     QCOMPARE(listTree(appFolder("8")), QStringList{"app.exe"});
     QCOMPARE(readAll(appFolder("8") + "/app.exe"), program);
+    QVERIFY(QFileInfo(appFolder("8") + "/app.exe").isExecutable());
     QCOMPARE(workingFiles(), QStringList{"app.exe"});
 }
 

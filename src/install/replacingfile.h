@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryFile>
+
+// A file written beside its target under a temporary name and renamed over
+// it once complete: a reader (or a running program) never sees half a file,
+// and an unfinished one vanishes. Unlike QSaveFile it does not wait for the
+// disk, which would make installing large apps several times slower.
+class ReplacingFile
+{
+public:
+    explicit ReplacingFile(const QString &target);
+
+    bool open();
+    bool write(const char *data, qint64 size);
+    // Puts the written file in place of the target; false when it could not.
+    bool commit();
+    // Drops what was written; the target stays as it was.
+    void discard();
+
+private:
+    QString m_target;
+    QTemporaryFile m_temp;
+    bool m_failed = false;
+};
