@@ -1,8 +1,15 @@
 #include "view/mainview.h"
 
 #include "app/velmessagebox.h"
+#include "app/velsettings.h"
 #include "app/velstyle.h"
 #include "headset/cqwidget.h"
+#include "install/appfolder.h"
+#include "install/appuninstaller.h"
+#include "install/downloadthread.h"
+#include "install/safename.h"
+#include "install/velupdate.h"
+#include "local/dragitem.h"
 #include "local/localsearchappwidget.h"
 #include "local/pagebuttons.h"
 #include "local/searchbar.h"
@@ -22,12 +29,19 @@
 #include "view/velappwidget.h"
 #include "view/velcombobox.h"
 #include "view/velpathpane.h"
+#include "view/velprocess.h"
 #include "ws/systeminfo.h"
 #include "ws/wsrequestbuilder.h"
 #include "ws/wsresponseparser.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -53,9 +67,7 @@ constexpr const char *SelectorStyle =
 constexpr const char *SelectorEntries[] = {
     "All", "Purchased Apps", "Top rated", "Top downloaded", "Latest apps", "Categories"};
 
-// Drags of home tiles are carried out by the drop handling; until a view
-// offers it, tiles must not start one (a dragged tile hides itself).
-constexpr bool HomeDragSupported = false;
+constexpr bool HomeDragSupported = true;
 
 // A page load status: shown (0, 1), session expired (2), failed and reported.
 constexpr int ExpiredStatus = 2;
@@ -112,6 +124,9 @@ void MainView::buildHomeScreen()
         page->resize(GridPageSize);
         page->move(GridPagePosition);
         page->setDragEnabled(HomeDragSupported);
+        connect(page, &VelPanel::itemStartDragEvent, this, &MainView::itemOnPanelStartDragged);
+        connect(page, &VelPanel::itemMoveDragEvent, this, &MainView::itemOnPanelMoveDragged);
+        connect(page, &VelPanel::itemFinishDragEvent, this, &MainView::itemOnPanelFinishDragged);
         connect(page, &VelPanel::execute, this, &MainView::appExecute);
         page->setVisible(i == m_currentGridPage);
         m_gridPages[i] = page;
@@ -121,6 +136,12 @@ void MainView::buildHomeScreen()
     m_favPanel->setObjectName(QStringLiteral("favPanel"));
     m_favPanel->move(FavPanelPosition);
     setFavDragEnabled(true);
+    connect(m_favPanel, &VelFavPanel::itemStartDragEvent, this,
+            &MainView::itemOnFavPanelStartDragged);
+    connect(m_favPanel, &VelFavPanel::itemMoveDragEvent, this,
+            &MainView::itemOnFavPanelMoveDragged);
+    connect(m_favPanel, &VelFavPanel::itemFinishDragEvent, this,
+            &MainView::itemOnFavPanelFinishDragged);
     connect(m_favPanel, &VelFavPanel::execute, this, &MainView::appExecute);
 }
 
@@ -303,8 +324,12 @@ void MainView::attachPage()
     if (auto *local = qobject_cast<LocalGridAppWidget *>(page)) {
         connect(local, &LocalGridAppWidget::appExecuteEvent, this, &MainView::appExecute,
                 Qt::UniqueConnection);
-        if (local->panel() && !HomeDragSupported)
-            local->panel()->setDragEnabled(false);
+        connect(local, &LocalGridAppWidget::itemStartDragEvent, this,
+                &MainView::itemOnGridPanelStartDragged, Qt::UniqueConnection);
+        connect(local, &LocalGridAppWidget::itemMoveDragEvent, this,
+                &MainView::itemOnGridPanelMoveDragged, Qt::UniqueConnection);
+        connect(local, &LocalGridAppWidget::itemFinishDragEvent, this,
+                &MainView::itemOnGridPanelFinishDragged, Qt::UniqueConnection);
     }
 
     m_pathPane->setApp(page->app());
@@ -421,7 +446,7 @@ void MainView::appExecute(VelApp *app)
     } else if (isBuiltIn(app, CqId)) {
         openCq();
     } else {
-        releaseNavigation();
+        launchApp(static_cast<VelLocalApp *>(app));
     }
 }
 
@@ -907,7 +932,186 @@ void MainView::saveStoreXml()
     xml.save(QLatin1String(StoreXml::FileName));
 }
 
-// ---- downloads and started apps ------------------------------------------------
+// ---- self-update ---------------------------------------------------------------
+
+bool MainView::offerUpdate(const QString &storeVersion)
+{
+    if (storeVersion.isNull() || storeVersion == m_clientVersion ||
+        !QFile::exists(QLatin1String(UpdaterProgram)))
+        return false;
+    QPointer<MainView> self(this);
+    if (!askYes(QStringLiteral("There is a new version of VelStore. Do you want to update?")))
+        return false;
+    if (hasDownloads()) {
+        if (!askYes(QStringLiteral("Some apps are being downloaded. To update, you have to stop "
+                                   "them. Do you want to continue?")))
+            return false;
+        stopAllDownloads();
+    }
+    if (hasRunningApps()) {
+        if (!askYes(QStringLiteral("Some apps are running. To update, you have to stop them. Do "
+                                   "you want to continue?")))
+            return false;
+        killAllApps();
+    }
+    return startSelfUpdate(m_systemName, m_bits) == 0 || !self;
+}
+
+int MainView::startSelfUpdate(const QString &systemName, const QString &bits)
+{
+    QPointer<MainView> self(this);
+    int code = 0;
+    QString link;
+    wsResponseParser::WS_GenDownloadLink(
+        wsRequestBuilder::WS_GenDownloadLink(m_userId, QLatin1String(SelfUpdateAppId), m_token,
+                                             systemName, bits),
+        code, link);
+    if (!self)
+        return code > 1 ? code : -1;
+    if (code > 1)
+        return code;
+    int result = VelUpdate::Cancelled;
+    {
+        VelUpdate dialog(QStringLiteral("Updating your version..."), link, this);
+        result = dialog.exec();
+    }
+    if (!self)
+        return -1;
+    switch (result) {
+    case VelUpdate::Downloaded:
+        QProcess::startDetached(QDir::current().absoluteFilePath(QLatin1String(UpdaterProgram)), {},
+                                QDir::currentPath());
+        emit closeProgram();
+        return 0;
+    case VelUpdate::NoFileAddress:
+        VelMessageBox(QStringLiteral("Can't find link to download this application!"),
+                      VelMessageBox::Ok, this)
+            .exec();
+        return -2;
+    case VelUpdate::CannotCreateFile:
+    case VelUpdate::DownloadFailed:
+        VelMessageBox(QStringLiteral("Error when downloading update version!"), VelMessageBox::Ok,
+                      this)
+            .exec();
+        return -2;
+    default:
+        return -1;
+    }
+}
+
+bool MainView::askYes(const QString &question)
+{
+    return VelMessageBox(question, VelMessageBox::Yes | VelMessageBox::No, this).exec() ==
+           VelMessageBox::Yes;
+}
+
+// ---- started apps --------------------------------------------------------------
+
+void MainView::launchApp(VelLocalApp *app)
+{
+    const QString id = app->id();
+    if (id == QLatin1String(SingleInstanceAppId) && isRunning(id)) {
+        releaseNavigation();
+        return;
+    }
+    const QString folder = app->dirPath();
+    // The executable's name came from the store: it must name a file inside
+    // the app's own folder.
+    const bool found = !folder.isEmpty() && QDir(folder).exists() &&
+                       !SafeName::resolveInside(folder, app->exeName()).isEmpty();
+    if (!found) {
+        QPointer<MainView> self(this);
+        VelMessageBox(QStringLiteral("Error! Can't find files to execute this program!"),
+                      VelMessageBox::Ok, this)
+            .exec();
+        if (self)
+            releaseNavigation();
+        return;
+    }
+    auto *process = new velProcess(id, this);
+    process->setWorkingDirectory(folder);
+    process->setProgram(velProcess::commandFor(folder + QLatin1Char('/') + app->exeName()));
+    connect(process, &velProcess::finishResult, this, &MainView::processFinish);
+    m_processes.append(process);
+    process->start();
+    releaseNavigation();
+}
+
+void MainView::processFinish(velProcess *process, int, QString)
+{
+    m_processes.removeOne(process);
+    // One instance only: when one ends, every other one goes too.
+    if (process->appId() == QLatin1String(SingleInstanceAppId))
+        killApp(process->appId());
+    process->deleteLater();
+}
+
+bool MainView::isRunning(const QString &id) const
+{
+    for (const velProcess *process : m_processes) {
+        if (process->appId() == id)
+            return true;
+    }
+    return false;
+}
+
+void MainView::waitAfterKill()
+{
+    QThread::msleep(KillWaitMs);
+}
+
+// Killed processes are forgotten at once; their end reports arrive later and
+// only free them.
+void MainView::killApp(const QString &id)
+{
+    const QList<velProcess *> processes = m_processes;
+    for (velProcess *process : processes) {
+        if (process->appId() != id)
+            continue;
+        m_processes.removeOne(process);
+        process->kill();
+    }
+    waitAfterKill();
+}
+
+bool MainView::hasRunningApps() const
+{
+    return !m_processes.isEmpty() || m_pretendRunningApps > 0;
+}
+
+void MainView::killAllApps()
+{
+    const QList<velProcess *> processes = m_processes;
+    m_processes.clear();
+    for (velProcess *process : processes)
+        process->kill();
+    m_pretendRunningApps = 0;
+    waitAfterKill();
+}
+
+void MainView::uninstallApp(VelLocalApp *app)
+{
+    if (!app)
+        return;
+    auto *uninstaller = new AppUninstaller(this);
+    connect(uninstaller, &AppUninstaller::finished, uninstaller, &QObject::deleteLater);
+    uninstaller->uninstall(app->id(), app->dirPath());
+    forgetRecord(app);
+}
+
+// The record is gone from every panel: it leaves the local search results
+// and is deleted once its tiles have let go of it.
+void MainView::forgetRecord(VelApp *app)
+{
+    for (VelApp *&entry : m_localSearchResults) {
+        if (entry == app)
+            entry = nullptr;
+    }
+    if (app && app->parent() == this)
+        app->deleteLater();
+}
+
+// ---- downloads -------------------------------------------------------------------
 
 VelLocalApp *MainView::findLocalApp(QString id)
 {
@@ -926,42 +1130,481 @@ VelLocalApp *MainView::findLocalApp(QString id)
     return nullptr;
 }
 
-void MainView::stopDownloadFor(VelApp *) {}
-
-// Downloads are carried out by the installation layer; until it is wired in
-// the view returns home and closes the detail page's chain.
-void MainView::downloadApp(VelAppWidget *page, VelGlobalApp *, QString)
+DownloadThread *MainView::downloadOf(const QString &id) const
 {
-    if (m_navigationLocked)
-        return;
-    lockNavigation();
-    showHomeControls();
-    if (page && !page->isDisposed()) {
-        if (page == m_currentPage)
-            m_currentPage = nullptr;
-        page->closeChain();
+    for (DownloadThread *download : m_downloads) {
+        if (download->app() && download->app()->id() == id)
+            return download;
     }
-    closeCurrentChain();
-    m_gridPages[m_currentGridPage]->show();
-    releaseNavigation();
+    return nullptr;
+}
+
+void MainView::stopDownloadFor(VelApp *app)
+{
+    if (!app)
+        return;
+    if (DownloadThread *download = downloadOf(app->id()))
+        download->cancel();
 }
 
 bool MainView::hasDownloads() const
 {
-    return m_pretendDownloads > 0;
+    return !m_downloads.isEmpty() || m_pretendDownloads > 0;
 }
 
+// Each cancellation reports its failure, which takes the tile away.
 void MainView::stopAllDownloads()
 {
+    const QList<DownloadThread *> downloads = m_downloads;
+    m_downloads.clear();
+    for (DownloadThread *download : downloads)
+        download->cancel();
     m_pretendDownloads = 0;
 }
 
-bool MainView::hasRunningApps() const
+void MainView::showGridPage(int page)
 {
-    return m_pretendRunningApps > 0;
+    if (page == m_currentGridPage)
+        return;
+    m_gridPages[m_currentGridPage]->hide();
+    m_currentGridPage = page;
+    m_gridPages[page]->show();
+    m_pageButtons->setCurrentButton(page);
 }
 
-void MainView::killAllApps()
+void MainView::downloadApp(VelAppWidget *page, VelGlobalApp *app, QString url)
 {
-    m_pretendRunningApps = 0;
+    if (m_navigationLocked)
+        return;
+    lockNavigation();
+    QPointer<MainView> self(this);
+    QPointer<VelAppWidget> detail(page);
+    QPointer<VelGlobalApp> store(app);
+    showHomeControls();
+
+    bool proceed = store;
+    if (proceed && isRunning(store->id())) {
+        proceed = askYes(QStringLiteral(
+            "This app is running. To update, you have to stop it. Do you want to update?"));
+        if (!self)
+            return;
+        if (proceed && store)
+            killApp(store->id());
+        proceed = proceed && store;
+    }
+
+    int target = m_currentGridPage;
+    ThumbnailItem *tile = nullptr;
+    VelLocalApp *record = nullptr;
+    if (proceed) {
+        record = findLocalApp(store->id());
+        if (record) {
+            if (DownloadThread *old = downloadOf(record->id())) {
+                m_downloads.removeOne(old);
+                old->disconnect(this);
+                delete old;
+            }
+            record->setVersion(store->version());
+            int slot = -1;
+            int row = -1;
+            int column = -1;
+            if (m_favPanel->findApp(record->id(), slot)) {
+                target = 0;
+                tile = m_favPanel->tileAt(slot);
+            } else if (record->panelIndex() >= 0 && record->panelIndex() < GridPageCount &&
+                       m_gridPages[record->panelIndex()]->findApp(record->id(), row, column)) {
+                target = record->panelIndex();
+                tile = m_gridPages[target]->tileAt(row, column);
+            }
+            // Only an icon the client saved in the app's folder is removed.
+            const QString oldIcon = record->iconPath();
+            if (!oldIcon.isEmpty() && AppFolder::isInsideRoot(oldIcon))
+                QFile::remove(oldIcon);
+            record->setIcon(store->iconPath());
+            if (QPixmap *picture = store->rawIcon())
+                record->setRawIcon(new QPixmap(*picture));
+            record->setDownloading(true);
+            record->setDownloadedPercentage(0);
+        } else {
+            target = GridPageCount - 1;
+            for (int i = 0; i < GridPageCount; ++i) {
+                if (!m_gridPages[i]->isFull()) {
+                    target = i;
+                    break;
+                }
+            }
+            record = new VelLocalApp(store->id(), store->name(), store->iconPath(),
+                                     VelSettings::appsRoot() + store->id(), store->exeName(),
+                                     store->description(), store->version(), target, true);
+            record->setParent(this);
+            if (QPixmap *picture = store->rawIcon())
+                record->setRawIcon(new QPixmap(*picture));
+            tile = m_gridPages[target]->addApp(record);
+        }
+    }
+
+    showGridPage(target);
+    m_gridPages[m_currentGridPage]->show();
+    focusTile(tile);
+    if (detail && !detail->isDisposed()) {
+        if (detail == m_currentPage)
+            m_currentPage = nullptr;
+        detail->closeChain();
+    }
+    closeCurrentChain();
+
+    if (proceed && record) {
+        auto *download = new DownloadThread(record, url, this);
+        connect(download, &DownloadThread::downloadFailed, this, &MainView::appDownloadCanceled);
+        connect(download, &DownloadThread::downloadFinished, this, &MainView::appDownloadFinished);
+        m_downloads.append(download);
+    }
+    releaseNavigation();
+}
+
+void MainView::appDownloadFinished(DownloadThread *download)
+{
+    m_downloads.removeOne(download);
+    download->deleteLater();
+    saveStoreXml();
+}
+
+void MainView::removeTileOf(VelLocalApp *app)
+{
+    int slot = -1;
+    if (m_favPanel->findApp(app->id(), slot) && m_favPanel->appAt(slot) == app) {
+        m_favPanel->discardAt(slot);
+        return;
+    }
+    const int page = app->panelIndex();
+    int row = -1;
+    int column = -1;
+    if (page >= 0 && page < GridPageCount && m_gridPages[page]->findApp(app->id(), row, column))
+        m_gridPages[page]->discardAt(row, column);
+}
+
+void MainView::appDownloadCanceled(DownloadThread *download)
+{
+    if (VelLocalApp *app = download->app()) {
+        removeTileOf(app);
+        forgetRecord(app);
+    }
+    m_downloads.removeOne(download);
+    download->deleteLater();
+}
+
+// ---- drag and drop ---------------------------------------------------------------
+
+void MainView::focusTile(ThumbnailItem *tile)
+{
+    if (tile)
+        tile->setFocus();
+}
+
+void MainView::setHomeTilesFocusable(bool on)
+{
+    m_gridPages[m_currentGridPage]->setTilesFocusable(on);
+    m_favPanel->setTilesFocusable(on);
+}
+
+void MainView::startDrag(ThumbnailItem *item, QPoint offset, QMouseEvent *ev)
+{
+    if (m_dragImage)
+        m_dragImage->deleteLater();
+    m_dragImage = new DragItem(item->app(), DragImageSize, this);
+    moveDrag(offset, ev);
+    m_dragImage->show();
+    m_dragImage->raise();
+}
+
+void MainView::moveDrag(QPoint offset, QMouseEvent *ev)
+{
+    if (m_dragImage)
+        m_dragImage->move(mapFromGlobal(ev->globalPosition().toPoint()) - offset);
+}
+
+void MainView::itemOnPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev)
+{
+    m_background->setFocus();
+    startDrag(item, offset, ev);
+}
+
+void MainView::itemOnGridPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev)
+{
+    m_background->setFocus();
+    startDrag(item, offset, ev);
+}
+
+void MainView::itemOnFavPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev)
+{
+    setHomeTilesFocusable(false);
+    startDrag(item, offset, ev);
+}
+
+void MainView::itemOnPanelMoveDragged(ThumbnailItem *, QPoint offset, QMouseEvent *ev)
+{
+    moveDrag(offset, ev);
+}
+
+void MainView::itemOnFavPanelMoveDragged(ThumbnailItem *, QPoint offset, QMouseEvent *ev)
+{
+    moveDrag(offset, ev);
+}
+
+void MainView::itemOnGridPanelMoveDragged(ThumbnailItem *, QPoint offset, QMouseEvent *ev)
+{
+    moveDrag(offset, ev);
+}
+
+// Ends the gesture; the drop itself is handled once the tile has returned
+// from its release handler, since it may ask questions (nested event loops)
+// during which the tile could go.
+bool MainView::finishDrag(ThumbnailItem *item, DragSource source, Drop &drop)
+{
+    if (!m_dragImage)
+        return false;
+    m_dragImage->hide();
+    const QPoint dropPoint = m_dragImage->pos() + QPoint(item->width() / 2, item->height() / 2);
+    m_dragImage->deleteLater();
+    m_dragImage = nullptr;
+    VelApp *app = item->app();
+    drop = Drop{source,
+                item,
+                app && app->kind() == VelApp::LocalKind ? static_cast<VelLocalApp *>(app) : nullptr,
+                nullptr,
+                dropPoint,
+                m_currentGridPage};
+    return true;
+}
+
+void MainView::itemOnPanelFinishDragged(ThumbnailItem *item, QPoint, QMouseEvent *)
+{
+    Drop drop;
+    if (!finishDrag(item, DragSource::Grid, drop))
+        return;
+    setHomeTilesFocusable(true);
+    QTimer::singleShot(0, this, [this, drop] { dropFromGrid(drop); });
+}
+
+void MainView::itemOnFavPanelFinishDragged(ThumbnailItem *item, QPoint, QMouseEvent *)
+{
+    Drop drop;
+    if (!finishDrag(item, DragSource::Favourites, drop))
+        return;
+    setHomeTilesFocusable(true);
+    QTimer::singleShot(0, this, [this, drop] { dropFromFavourites(drop); });
+}
+
+void MainView::itemOnGridPanelFinishDragged(ThumbnailItem *item, QPoint, QMouseEvent *)
+{
+    Drop drop;
+    if (!finishDrag(item, DragSource::LocalList, drop))
+        return;
+    drop.list = qobject_cast<LocalGridAppWidget *>(sender());
+    QTimer::singleShot(0, this, [this, drop] { dropFromLocalList(drop); });
+}
+
+// The tile and its record are still there and the tile still in use.
+bool MainView::isDropAlive(const Drop &drop)
+{
+    return drop.item && !drop.item->isDiscarded() && drop.app;
+}
+
+void MainView::restore(const Drop &drop)
+{
+    if (drop.item && !drop.item->isDiscarded()) {
+        drop.item->show();
+        drop.item->setFocus();
+    }
+}
+
+// The favourites position under the point, or -1 when the point is not on
+// one of the middle positions of the strip (or not on the strip at all).
+int MainView::favSlotAt(QPoint point, ThumbnailItem *&tile) const
+{
+    tile = nullptr;
+    if (!m_favPanel->geometry().contains(point))
+        return -2;
+    int slot = -1;
+    m_favPanel->hitTest(m_favPanel->mapFrom(this, point), slot, tile);
+    return slot > FavFirstSlot && slot < FavLastSlot ? slot : -1;
+}
+
+bool MainView::gridCellAt(QPoint point, int &row, int &column, ThumbnailItem *&tile) const
+{
+    tile = nullptr;
+    VelPanel *page = m_gridPages[m_currentGridPage];
+    if (page->isHidden() || !page->geometry().contains(point))
+        return false;
+    return page->hitTest(page->mapFrom(this, point), row, column, tile) != VelPanel::HitOutside;
+}
+
+void MainView::placeAsFavourite(VelLocalApp *app)
+{
+    app->setPanelIndex(VelLocalApp::NoPanel);
+    app->setSpecial(true);
+}
+
+void MainView::placeOnGrid(VelLocalApp *app)
+{
+    app->setPanelIndex(m_currentGridPage);
+    app->setSpecial(false);
+}
+
+void MainView::dropFromGrid(const Drop &drop)
+{
+    if (!isDropAlive(drop))
+        return;
+    VelLocalApp *app = drop.app;
+    VelPanel *page = m_gridPages[drop.gridPage];
+    const int index = drop.item->index();
+    const auto takeFromGrid = [&] { page->discardAt(index / GridColumns, index % GridColumns); };
+    ThumbnailItem *target = nullptr;
+    int row = -1;
+    int column = -1;
+    const int slot = favSlotAt(drop.point, target);
+    if (slot != -2) {
+        ThumbnailItem *placed = nullptr;
+        if (slot > 0)
+            placed = target ? m_favPanel->addApp(app) : m_favPanel->placeApp(app, slot);
+        if (placed) {
+            placeAsFavourite(app);
+            takeFromGrid();
+            focusTile(placed);
+        } else {
+            restore(drop);
+        }
+    } else if (gridCellAt(drop.point, row, column, target)) {
+        if (!target) {
+            placeOnGrid(app);
+            ThumbnailItem *placed = m_gridPages[m_currentGridPage]->placeApp(app, row, column);
+            takeFromGrid();
+            focusTile(placed);
+        } else {
+            restore(drop);
+        }
+    } else if (TrashArea.contains(drop.point)) {
+        removeDroppedApp(drop);
+        return;
+    } else {
+        restore(drop);
+    }
+    saveStoreXml();
+}
+
+void MainView::dropFromFavourites(const Drop &drop)
+{
+    if (!isDropAlive(drop))
+        return;
+    VelLocalApp *app = drop.app;
+    const int oldSlot = drop.item->index();
+    ThumbnailItem *target = nullptr;
+    int row = -1;
+    int column = -1;
+    const int slot = favSlotAt(drop.point, target);
+    if (slot != -2) {
+        if (slot > 0 && !target) {
+            placeAsFavourite(app);
+            ThumbnailItem *placed = m_favPanel->placeApp(app, slot);
+            m_favPanel->discardAt(oldSlot);
+            focusTile(placed);
+        } else {
+            restore(drop);
+        }
+    } else if (gridCellAt(drop.point, row, column, target)) {
+        placeOnGrid(app);
+        VelPanel *page = m_gridPages[m_currentGridPage];
+        ThumbnailItem *placed = target ? page->addApp(app) : page->placeApp(app, row, column);
+        m_favPanel->discardAt(oldSlot);
+        focusTile(placed);
+    } else if (TrashArea.contains(drop.point)) {
+        removeDroppedApp(drop);
+        return;
+    } else {
+        restore(drop);
+    }
+    saveStoreXml();
+}
+
+void MainView::dropFromLocalList(const Drop &drop)
+{
+    if (!isDropAlive(drop))
+        return;
+    VelLocalApp *app = drop.app;
+    ThumbnailItem *target = nullptr;
+    const int slot = favSlotAt(drop.point, target);
+    if (slot != -2) {
+        if (slot <= 0) {
+            restore(drop);
+            return;
+        }
+        if (target && m_favPanel->isFull()) {
+            restore(drop);
+            return;
+        }
+        removeTileOf(app);
+        placeAsFavourite(app);
+        ThumbnailItem *placed = target ? m_favPanel->addApp(app) : m_favPanel->placeApp(app, slot);
+        if (drop.list)
+            drop.list->removeApp(app->id());
+        focusTile(placed);
+    } else if (TrashArea.contains(drop.point)) {
+        removeDroppedApp(drop);
+    } else {
+        restore(drop);
+    }
+}
+
+void MainView::removeDroppedApp(const Drop &drop)
+{
+    QPointer<MainView> self(this);
+    QPointer<VelLocalApp> app = drop.app;
+    if (app->isDownloading()) {
+        if (!askYes(QStringLiteral("This app is being downloaded. Do you want to stop it?"))) {
+            if (self)
+                restore(drop);
+            return;
+        }
+        // The download's failure report removes the tile.
+        if (self && app)
+            stopDownloadFor(app);
+    } else {
+        if (!askYes(QStringLiteral("Do you want to remove this app?"))) {
+            if (self)
+                restore(drop);
+            return;
+        }
+        if (!self || !app)
+            return;
+        if (isRunning(app->id())) {
+            if (!askYes(QStringLiteral("Thia app is running. To uninstall, you have to stop it. "
+                                       "Do you want to continue?"))) {
+                if (self)
+                    restore(drop);
+                return;
+            }
+            if (!self || !app)
+                return;
+            killApp(app->id());
+        }
+        switch (drop.source) {
+        case DragSource::Grid:
+            if (drop.item)
+                m_gridPages[drop.gridPage]->discardAt(drop.item->index() / GridColumns,
+                                                      drop.item->index() % GridColumns);
+            break;
+        case DragSource::Favourites:
+            if (drop.item)
+                m_favPanel->discardAt(drop.item->index());
+            break;
+        case DragSource::LocalList:
+            removeTileOf(app);
+            if (drop.list)
+                drop.list->removeApp(app->id());
+            break;
+        }
+        uninstallApp(app);
+    }
+    if (self && drop.source != DragSource::LocalList)
+        saveStoreXml();
 }

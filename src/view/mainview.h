@@ -3,6 +3,8 @@
 #include <QList>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -11,7 +13,13 @@
 
 #include <memory>
 
+class DownloadThread;
+class DragItem;
+class LocalGridAppWidget;
 class LoginPage;
+class QMouseEvent;
+class ThumbnailItem;
+class velProcess;
 class PageButtons;
 class QLabel;
 class QPushButton;
@@ -57,6 +65,12 @@ public:
     static constexpr const char *ClientVersion = "1.0.0.10b";
     static constexpr const char *SelfUpdateAppId = "13784";
 
+    static constexpr const char *SingleInstanceAppId = "13551";
+    static constexpr int KillWaitMs = 200;
+    static constexpr QRect TrashArea{540, 315, 150, 95};
+    static constexpr QSize DragImageSize{96, 84};
+    static constexpr const char *UpdaterProgram = "./VelUpdate.exe";
+
     static constexpr const char *RequestFailedText = "Error! Problem occurs when requesting data!";
     static constexpr const char *SessionExpiredText = "Session expired!";
 
@@ -92,6 +106,18 @@ public:
     void stopAllDownloads();
     bool hasRunningApps() const;
     void killAllApps();
+    bool isRunning(const QString &id) const;
+    void killApp(const QString &id);
+    // Runs the app's uninstaller and deletes its folder (in the background),
+    // then forgets the record.
+    void uninstallApp(VelLocalApp *app);
+    // Offers a newer client when the store has one and the updater is there;
+    // true when the client hands over to the updater and closes.
+    bool offerUpdate(const QString &storeVersion);
+    int startSelfUpdate(const QString &systemName, const QString &bits);
+    const QList<DownloadThread *> &downloads() const { return m_downloads; }
+    const QList<velProcess *> &processes() const { return m_processes; }
+    DragItem *dragImage() const { return m_dragImage; }
 
     // Test hook of the main window's tests: pretend that downloads or
     // started apps are under way, on top of the real ones.
@@ -129,6 +155,15 @@ signals:
 
 public slots:
     void pageButtonCliked(int page);
+    void itemOnPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
+    void itemOnPanelMoveDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
+    void itemOnPanelFinishDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
+    void itemOnFavPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
+    void itemOnFavPanelMoveDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
+    void itemOnFavPanelFinishDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
+    void itemOnGridPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
+    void itemOnGridPanelMoveDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
+    void itemOnGridPanelFinishDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
     void appExecute(VelApp *app);
     void successLogin(QString userId, QString token);
     void selectionChanged(int index);
@@ -138,6 +173,9 @@ public slots:
     void pathChanged(QString text);
     void switchWidget(VelAppWidget *page);
     void searchClicked(QString pattern);
+    void appDownloadFinished(DownloadThread *download);
+    void appDownloadCanceled(DownloadThread *download);
+    void processFinish(velProcess *process, int exitCode, QString errorText);
     void selectionBoxStateChanged(bool b);
     bool getSelectionBoxState() const { return m_popupOpen; }
     void sessionExpired();
@@ -175,6 +213,47 @@ private:
     void welcome(const QString &userId);
     void sendLogout();
 
+    void launchApp(VelLocalApp *app);
+    bool askYes(const QString &question);
+    static void waitAfterKill();
+    void forgetRecord(VelApp *app);
+    DownloadThread *downloadOf(const QString &id) const;
+    void removeTileOf(VelLocalApp *app);
+    void showGridPage(int page);
+
+    // Drag and drop. The drop is handled from the event loop, after the
+    // dragged tile has finished delivering its release.
+    enum class DragSource
+    {
+        Grid,
+        Favourites,
+        LocalList
+    };
+    struct Drop
+    {
+        DragSource source;
+        QPointer<ThumbnailItem> item;
+        QPointer<VelLocalApp> app;
+        QPointer<LocalGridAppWidget> list;
+        QPoint point;
+        int gridPage;
+    };
+    void startDrag(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
+    void moveDrag(QPoint offset, QMouseEvent *ev);
+    bool finishDrag(ThumbnailItem *item, DragSource source, Drop &drop);
+    void dropFromGrid(const Drop &drop);
+    void dropFromFavourites(const Drop &drop);
+    void dropFromLocalList(const Drop &drop);
+    void removeDroppedApp(const Drop &drop);
+    static bool isDropAlive(const Drop &drop);
+    static void restore(const Drop &drop);
+    void setHomeTilesFocusable(bool on);
+    int favSlotAt(QPoint point, ThumbnailItem *&tile) const;
+    bool gridCellAt(QPoint point, int &row, int &column, ThumbnailItem *&tile) const;
+    static void placeAsFavourite(VelLocalApp *app);
+    void placeOnGrid(VelLocalApp *app);
+    static void focusTile(ThumbnailItem *tile);
+
     QLabel *m_background = nullptr;
     PageButtons *m_pageButtons = nullptr;
     VelPanel *m_gridPages[GridPageCount] = {};
@@ -190,6 +269,9 @@ private:
     QString m_clientVersion;
     QPointer<VelAppWidget> m_currentPage;
     VelComboBox *m_listSelector = nullptr;
+    QList<DownloadThread *> m_downloads;
+    QList<velProcess *> m_processes;
+    DragItem *m_dragImage = nullptr;
     QString m_systemName;
     QString m_bits;
     int m_currentGridPage = 0;
