@@ -16,6 +16,7 @@ OnlineStoreWidget::OnlineStoreWidget(VelApp *app, QString userId, QString token,
       m_appCount(appCount), m_pageIndex(pageIndex)
 {
     setKind(KindOnline);
+    setCurrentPage(pageIndex);
     m_panel = new VelPanel(Rows, Columns, panelKind, this);
     m_panel->move(0, 0);
     m_panel->resize(PageWidth, PageHeight);
