@@ -69,9 +69,16 @@ CQWidget::CQWidget(VelApp *app, QWidget *parent, VelAppWidget *previous)
     m_timer->start(PollIntervalMs);
 }
 
-// Leaving the page makes no engine call; the handles stay with the engine
-// until it closes.
-CQWidget::~CQWidget() = default;
+// Leaving the page keeps the engine connected, but the handles it made are
+// its own: without freeing them every visit would leave a pair behind.
+CQWidget::~CQWidget()
+{
+    VelEngine &engine = VelEngine::instance();
+    if (m_state)
+        engine.stateFree(m_state);
+    if (m_event)
+        engine.eventFree(m_event);
+}
 
 int CQWidget::channelOfDot(int i)
 {

@@ -42,4 +42,4 @@ void TestWsFuzzRegressions::controlCharactersKeepTheDocumentWellFormed()
 }
 
 QTEST_GUILESS_MAIN(TestWsFuzzRegressions)
-#include "tst_fuzzregressions.moc"
+#include "tst_wsfuzzregressions.moc"
