@@ -5,7 +5,10 @@
 #include <QGuiApplication>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 using namespace velserver;
 
@@ -33,6 +36,13 @@ int main(int argc, char *argv[])
     TerminationWatcher watcher;
     QObject::connect(&watcher, &TerminationWatcher::terminationRequested, &app,
                      &QCoreApplication::quit);
+    if (parsed.options.exitWithParent) {
+        // The parent's end arrives as SIGTERM, which the watcher turns into
+        // a clean stop. A parent gone before this call is seen by getppid().
+        const pid_t parent = getppid();
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+            return 0;
+    }
     StoreServer server(parsed.options);
     QString error;
     if (!server.start(&error)) {

@@ -26,6 +26,7 @@ struct OptionNames
     static constexpr const char *ExtraFile = "extra-file";
     static constexpr const char *SessionIdle = "session-idle-seconds";
     static constexpr const char *ClientVersion = "client-version";
+    static constexpr const char *ExitWithParent = "exit-with-parent";
 };
 
 QCommandLineOption valueOption(const char *name, const QString &description,
@@ -74,6 +75,8 @@ void addOptions(QCommandLineParser &parser)
                                  QStringLiteral("VERSION of the client's own app 13784 "
                                                 "(1.0.0.10b)."),
                                  QStringLiteral("version")));
+    parser.addOption(QCommandLineOption(QString::fromLatin1(OptionNames::ExitWithParent),
+                                        QStringLiteral("Stop when the starting process ends.")));
 }
 
 bool readNumber(const QString &text, qint64 minimum, qint64 maximum, qint64 *value)
@@ -166,6 +169,7 @@ bool readValues(const QCommandLineParser &parser, ServerOptions *options, QStrin
             return false;
         }
     }
+    options->exitWithParent = parser.isSet(QString::fromLatin1(OptionNames::ExitWithParent));
     if (parser.isSet(QString::fromLatin1(OptionNames::Db)))
         options->databaseFile = parser.value(QString::fromLatin1(OptionNames::Db));
     options->filesDir = parser.value(QString::fromLatin1(OptionNames::FilesDir));

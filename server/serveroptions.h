@@ -31,6 +31,9 @@ struct ServerOptions
     qint64 extraFileSize = 0;
     int sessionIdleSeconds = DefaultSessionIdleSeconds;
     QString clientVersion = QString::fromLatin1(DefaultClientVersion);
+    // Stop when the process that started the server ends (test fixtures that
+    // crash would otherwise leave servers behind).
+    bool exitWithParent = false;
 
     QString effectiveFilesDir() const;
 };

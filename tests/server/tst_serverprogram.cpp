@@ -94,6 +94,7 @@ private slots:
     void initTestCase();
     void printsBaseUrlAndStopsOnTerm();
     void refusesBadOptions();
+    void exitsWithItsParent();
     void packagesHoldRunnablePrograms_data();
     void packagesHoldRunnablePrograms();
     void archiveWithoutFolderEntries();
@@ -142,6 +143,30 @@ void TestServerProgram::refusesBadOptions()
     QCOMPARE(server.exitCode(), 2);
     QVERIFY(server.readAllStandardOutput().isEmpty());
     QVERIFY(server.readAllStandardError().contains("WS_Nothing"));
+}
+
+void TestServerProgram::exitsWithItsParent()
+{
+    QTemporaryDir dir;
+    // A shell starts the server and waits; killing the shell must stop it.
+    QProcess shell;
+    shell.start("/bin/sh", {"-c",
+                            "\"$0\" --exit-with-parent --port 0 --db \"$1\" "
+                            "--files-dir \"$2\" > \"$3\" & wait",
+                            binary("velstore-server"), dir.filePath("store.db"), m_files.path(),
+                            dir.filePath("url.txt")});
+    QVERIFY(shell.waitForStarted(WaitMs));
+    auto firstLine = [&] {
+        QFile file(dir.filePath("url.txt"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readLine()) : QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(firstLine().endsWith('\n'), WaitMs);
+    HttpClient client(firstLine().trimmed());
+    QCOMPARE(client.get("/").status, 200);
+
+    shell.kill();
+    QVERIFY(shell.waitForFinished(WaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(client.get("/").error, QNetworkReply::ConnectionRefusedError, WaitMs);
 }
 
 void TestServerProgram::packagesHoldRunnablePrograms_data()

@@ -340,7 +340,7 @@ void TestServerProtocol::readsOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("check");
-    QTest::newRow("defaults") << QStringList{} << "port=8080 idle=1800 version=1.0.0.10b";
+    QTest::newRow("defaults") << QStringList{} << "port=8080 idle=1800 version=1.0.0.10b parent=0";
     QTest::newRow("ephemeral port") << QStringList{"--port", "0"} << "port=0";
     QTest::newRow("forced errors")
         << QStringList{"--force-error", "WS_SearchApps=4", "--force-error", "WS_Logout=2"}
@@ -351,6 +351,7 @@ void TestServerProtocol::readsOptions_data()
                                              "--rate-bytes-per-sec", "1000",
                                              "--latency-ms",         "5"}
                               << "drop=0 rate=1000 latency=5";
+    QTest::newRow("exit with parent") << QStringList{"--exit-with-parent"} << "parent=1";
     QTest::newRow("files beside the database")
         << QStringList{"--db", "/tmp/x/store.db"} << "files=/tmp/x/velstore-files";
 }
@@ -376,6 +377,7 @@ void TestServerProtocol::readsOptions()
         {"rate", QString::number(o.rateBytesPerSecond)},
         {"latency", QString::number(o.latencyMs)},
         {"files", o.effectiveFilesDir()},
+        {"parent", QString::number(o.exitWithParent)},
     };
     for (const QString &fact : check.split(' ')) {
         const QString key = fact.section('=', 0, 0);
