@@ -6,19 +6,20 @@
 #include <QFileInfo>
 #include <QTimer>
 
-namespace {
-constexpr int StopWaitMs = 3000;
-}
-
 AppUninstaller::AppUninstaller(QObject *parent) : QObject(parent) {}
 
 AppUninstaller::~AppUninstaller()
 {
-    if (m_process) {
-        m_process->disconnect(this);
+    if (!m_process)
+        return;
+    // The program is closing: the uninstaller gets a while to end, and its
+    // app folder goes as promised; one that hangs is stopped.
+    m_process->disconnect(this);
+    if (m_process->waitForFinished(FinishWaitMs))
+        AppFolder::removeFolder(m_dirPath);
+    else
         m_process->kill();
-        m_process->waitForFinished(StopWaitMs);
-    }
+    m_process->waitForFinished(FinishWaitMs);
 }
 
 void AppUninstaller::uninstall(const QString &appId, const QString &dirPath)

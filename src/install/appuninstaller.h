@@ -13,6 +13,8 @@ class AppUninstaller : public QObject
     Q_OBJECT
 public:
     static constexpr const char *UninstallProgram = "uninstall.exe";
+    // How long the end of the object waits for a running uninstaller.
+    static constexpr int FinishWaitMs = 10000;
 
     explicit AppUninstaller(QObject *parent = nullptr);
     ~AppUninstaller() override;

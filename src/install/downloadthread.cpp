@@ -85,19 +85,20 @@ DownloadThread::DownloadThread(VelLocalApp *app, const QString &link, QObject *p
 
 DownloadThread::~DownloadThread()
 {
-    stopNetwork();
-    if (m_setup) {
-        m_setup->disconnect(this);
-        stopRunningStep();
+    // Deleted while it runs: undone as by cancel(), without a report.
+    if (!m_ended) {
+        m_cancelled = true;
+        stop(cleanupOnCancel());
     }
-    if (m_worker) {
+    if (m_worker && m_worker->wait(QDeadlineTimer(StopWaitMs))) {
+        m_worker->disconnect(this);
+        cleanUp(std::exchange(m_pendingCleanup, Cleanup::Nothing));
+    } else if (m_worker) {
+        // It holds nothing of ours but its shared state; it ends alone.
         m_workerState->cancelled = true;
         m_worker->disconnect(this);
-        if (!m_worker->wait(QDeadlineTimer(StopWaitMs))) {
-            // It owns nothing of ours but its shared state; let it end alone.
-            m_worker->setParent(nullptr);
-            connect(m_worker, &QThread::finished, m_worker, &QObject::deleteLater);
-        }
+        m_worker->setParent(nullptr);
+        connect(m_worker, &QThread::finished, m_worker, &QObject::deleteLater);
     }
 }
 
@@ -404,17 +405,19 @@ void DownloadThread::cancel()
     if (m_ended)
         return;
     m_cancelled = true;
+    fail(cleanupOnCancel());
+}
+
+DownloadThread::Cleanup DownloadThread::cleanupOnCancel() const
+{
     switch (m_state) {
     case Requesting:
     case Receiving:
-        fail(Cleanup::FileOnly);
-        break;
+        return Cleanup::FileOnly;
     case Installing:
-        fail(Cleanup::FileAndFolder);
-        break;
+        return Cleanup::FileAndFolder;
     default: // installed: the app stays
-        fail(Cleanup::Nothing);
-        break;
+        return Cleanup::Nothing;
     }
 }
 
@@ -422,13 +425,18 @@ void DownloadThread::fail(Cleanup cleanup)
 {
     if (m_ended)
         return;
+    stop(cleanup);
+    emit downloadFailed(this);
+}
+
+void DownloadThread::stop(Cleanup cleanup)
+{
     m_ended = true;
     stopNetwork();
     if (stopRunningStep())
         cleanUp(cleanup);
     else
         m_pendingCleanup = cleanup;
-    emit downloadFailed(this);
 }
 
 void DownloadThread::stopNetwork()

@@ -111,6 +111,8 @@ private:
     void finishIfComplete();
 
     void fail(Cleanup cleanup);
+    void stop(Cleanup cleanup);
+    Cleanup cleanupOnCancel() const;
     void stopNetwork();
     bool stopRunningStep();
     void cleanUp(Cleanup cleanup);

@@ -30,6 +30,7 @@ private slots:
     void deletesWithoutUninstaller();
     void failingUninstallerStillDeletes();
     void uninstallerDoesNotBlock();
+    void endingWaitsForUninstaller();
     void nothingWithoutAppsRoot();
     void neverDeletesOutsideAppsRoot();
 
@@ -118,6 +119,20 @@ void TestAppUninstaller::uninstallerDoesNotBlock()
     writeFile("go", "");
     QVERIFY(finished.wait(10000));
     QVERIFY(!QFileInfo::exists(appFolder("9")));
+}
+
+void TestAppUninstaller::endingWaitsForUninstaller()
+{
+    QVERIFY(QDir().mkpath(appFolder("10")));
+    writeFile(appFolder("10") + "/uninstall.exe", "#!/bin/sh\n: > waiting\nsleep 0.3\n: > done\n",
+              true);
+    {
+        AppUninstaller uninstaller;
+        uninstaller.uninstall("10", appFolder("10"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists("waiting"), 10000);
+    } // the program closes meanwhile
+    QVERIFY(QFileInfo::exists("done"));
+    QVERIFY(!QFileInfo::exists(appFolder("10")));
 }
 
 void TestAppUninstaller::nothingWithoutAppsRoot()

@@ -133,6 +133,7 @@ private slots:
     void cancelDuringSetup();
     void cancelWhenInstalledKeepsApp();
     void deletedRecordCancels();
+    void deletedDownloadCleansUp();
 
 private:
     // Serves a download page for name and the file behind it.
@@ -685,6 +686,22 @@ void TestDownloadThread::deletedRecordCancels()
     QCOMPARE(failed.count(), 1);
     QCOMPARE(download->app(), nullptr);
     QCOMPARE(workingFiles(), QStringList());
+}
+
+void TestDownloadThread::deletedDownloadCleansUp()
+{
+    LocalHttpServer::Response file;
+    file.chunks = {QByteArray(1000, 'a'), QByteArray(1000, 'b')};
+    file.chunkDelayMs = 60000;
+    file.headers.append({"Content-Disposition", disposition("app.zip")});
+    serve("app.zip", file);
+    DownloadThread *download = start(newApp("28"), link("app.zip"));
+    QTRY_COMPARE_WITH_TIMEOUT(download->state(), int(DownloadThread::Receiving), WaitMs);
+    QCOMPARE(workingFiles(), QStringList{"app.zip"});
+    delete download; // as when a new download of the app replaces it
+    QCOMPARE(workingFiles(), QStringList());
+    QVERIFY(m_reports.value(download).isEmpty());
+    m_reports.remove(download);
 }
 
 QTEST_MAIN(TestDownloadThread)
