@@ -93,7 +93,7 @@ void RecordingProxy::onNewConnection()
         auto *upstream = new QTcpSocket(client);
         auto *pending = new QByteArray;  // client bytes before upstream is connected
         auto *recorded = new QByteArray; // client bytes not yet parsed
-        connect(client, &QObject::destroyed, this, [pending, recorded] {
+        connect(client, &QObject::destroyed, client, [pending, recorded] {
             delete pending;
             delete recorded;
         });
