@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringList>
+
+// One function per benchmark of velbench; each prints RESULT lines and
+// returns the process status. args holds the options after the mode name.
+namespace Benches {
+int download(const QStringList &args);
+int unpack(const QStringList &args);
+int storeXml(const QStringList &args);
+int prepareHome(const QStringList &args);
+int startup(const QStringList &args);
+int idle(const QStringList &args);
+int frontPage(const QStringList &args);
+int memory(const QStringList &args);
+int responsiveness(const QStringList &args);
+} // namespace Benches

@@ -1,0 +1,31 @@
+// The reference of the start-up benchmark: the least a Qt Widgets program
+// does to show a 675 by 500 window. Prints the time of its first completed
+// frame and quits.
+
+#include "benchutil.h"
+#include "firstpaintwatcher.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <cstdio>
+
+namespace {
+constexpr int WindowWidth = 675;
+constexpr int WindowHeight = 500;
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    FirstPaintWatcher watcher([] {
+        std::printf("FIRSTPAINT %lld\n", static_cast<long long>(BenchUtil::monotonicNs()));
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+    app.installEventFilter(&watcher);
+    QWidget window;
+    window.setFixedSize(WindowWidth, WindowHeight);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,444 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, in build-bench/), starts its own servers on
+# 127.0.0.1, runs every benchmark several times and prints one table: each
+# figure as a ratio to a reference measured side by side in the same run, its
+# goal, and whether it is met.
+#
+#   ./bench/run.sh [--runs N] [--readme] [BENCHMARK...]
+#
+# BENCHMARK is a number 1 to 8 (default: all). --readme also writes the table
+# and the command into bench/README.md. Benchmarks are not tests: CI does not
+# run them.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD="$ROOT/build-bench"
+BIN="$BUILD/bin"
+RUNS=5
+WRITE_README=0
+SELECTED=()
+COMMAND_LINE="./bench/run.sh $*"
+
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --runs) RUNS=$2; shift 2 ;;
+    --readme) WRITE_README=1; shift ;;
+    [1-8]) SELECTED+=("$1"); shift ;;
+    *) echo "usage: $0 [--runs N] [--readme] [1-8 ...]" >&2; exit 2 ;;
+    esac
+done
+[ ${#SELECTED[@]} -eq 0 ] && SELECTED=(1 2 3 4 5 6 7 8)
+
+BENCH_PACKAGES=(nginx-light curl libarchive-tools valgrind)
+OPTIONAL_PACKAGES=(linux-perf)
+
+# ---- set-up ------------------------------------------------------------------
+
+install_bench_packages() {
+    # shellcheck source=../tools/deps.sh
+    source "$ROOT/tools/deps.sh"
+    VEL_PACKAGES+=("${BENCH_PACKAGES[@]}")
+    vel_install_deps
+    local package sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    for package in "${OPTIONAL_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' ||
+            "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+                --no-install-recommends "$package" >/dev/null 2>&1 ||
+            echo "Optional package $package not installed (only needed for profiling)." >&2
+    done
+}
+
+build() {
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEL_BUILD_TESTS=OFF \
+        -DVEL_BUILD_BENCH=ON -DVEL_WERROR=OFF >/dev/null
+    cmake --build "$BUILD" -j"$(nproc)" --target velbench velbench-minimal velbench-launch \
+        velstore-server vdk
+}
+
+if [ -z "${VEL_BENCH_DISPLAY_READY:-}" ]; then
+    install_bench_packages
+    build
+    # The window benchmarks need a screen; without one, a virtual one.
+    if [ -z "${DISPLAY:-}" ]; then
+        export VEL_BENCH_DISPLAY_READY=1
+        cd "$ROOT"
+        # shellcheck disable=SC2086
+        exec xvfb-run -a -s "-screen 0 1024x768x24" "$ROOT/bench/run.sh" --runs "$RUNS" \
+            $([ "$WRITE_README" = 1 ] && echo --readme) "${SELECTED[@]}"
+    fi
+fi
+unset VEL_BENCH_DISPLAY_READY
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/velbench.XXXXXX")
+RESULTS="$WORK/results"
+LOGS="$WORK/logs"
+mkdir -p "$RESULTS" "$LOGS"
+SERVER_PIDS=()
+
+cleanup() {
+    local pid
+    for pid in "${SERVER_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+MiB=$((1024 * 1024))
+PACKAGE_BYTES=$((256 * MiB))
+SLOW_BYTES=$((32 * MiB))
+SLOW_RATE=8m
+ZIP_FOLDERS=20
+ZIP_FILE_BYTES=104858 # 2,000 files of 100 KiB: 200 MiB
+ZIP_FILES_PER_FOLDER=100
+
+make_files() {
+    echo "Making the benchmark files..." >&2
+    local www="$WORK/www" i
+    mkdir -p "$www/files" "$www/link" "$WORK/zipsrc"
+    head -c "$PACKAGE_BYTES" /dev/urandom >"$www/files/package.bin"
+    head -c "$SLOW_BYTES" /dev/urandom >"$www/files/slow.data"
+    for i in $(seq 0 9); do
+        ln -s slow.data "$www/files/slow-$i.bin"
+    done
+    # Half the folders hold random data, half text: an app's mix of
+    # pictures and readable files.
+    for i in $(seq -w 0 $((ZIP_FOLDERS - 1))); do
+        mkdir -p "$WORK/zipsrc/data$i"
+        if [ $((10#$i % 2)) -eq 0 ]; then
+            head -c $((ZIP_FILE_BYTES * ZIP_FILES_PER_FOLDER)) /dev/urandom
+        else
+            # yes ends on the closed pipe; that is no failure.
+            { yes "VelStore benchmark data, line after line of readable text 0123456789" || true; } |
+                head -c $((ZIP_FILE_BYTES * ZIP_FILES_PER_FOLDER))
+        fi | split -b "$ZIP_FILE_BYTES" -d -a 3 - "$WORK/zipsrc/data$i/file"
+    done
+    (cd "$WORK/zipsrc" && bsdtar --format zip -cf "$www/files/unpack.zip" data*)
+    rm -rf "$WORK/zipsrc"
+    for name in package.bin unpack.zip $(seq -f 'slow-%g.bin' 0 9); do
+        printf "<html><body><a href='/ws/at.php?file=%s'>%s</a></body></html>\n" \
+            "$name" "$name" >"$www/link/$name.html"
+    done
+    "$BIN/velbench" prepare-home --work "$WORK/home" >/dev/null 2>"$LOGS/prepare.log"
+}
+
+start_nginx() {
+    local port conf="$WORK/nginx/nginx.conf"
+    port=$("$BIN/velbench" freeport)
+    mkdir -p "$WORK/nginx/tmp"
+    cat >"$conf" <<EOF
+daemon off;
+master_process off;
+worker_processes 1;
+pid $WORK/nginx/nginx.pid;
+error_log $WORK/nginx/error.log;
+events { worker_connections 256; }
+http {
+    access_log off;
+    sendfile on;
+    tcp_nopush on;
+    default_type application/octet-stream;
+    client_body_temp_path $WORK/nginx/tmp;
+    # Only the many small downloads of benchmark 8 are slowed down.
+    map \$arg_file \$vel_rate { ~^slow- $SLOW_RATE; default 0; }
+    server {
+        listen 127.0.0.1:$port;
+        root $WORK/www;
+        location = /ws/at.php {
+            if (\$arg_file !~ "^[A-Za-z0-9._-]+\$") { return 400; }
+            limit_rate \$vel_rate;
+            add_header Content-Disposition 'attachment; filename="\$arg_file"';
+            try_files /files/\$arg_file =404;
+        }
+    }
+}
+EOF
+    /usr/sbin/nginx -p "$WORK/nginx" -c "$conf" 2>"$LOGS/nginx.log" &
+    SERVER_PIDS+=($!)
+    NGINX="http://127.0.0.1:$port"
+    local tries
+    for tries in $(seq 50); do
+        curl -sf -o /dev/null "$NGINX/link/package.bin.html" && return 0
+        sleep 0.1
+    done
+    echo "nginx did not start: $(tail -1 "$LOGS/nginx.log")" >&2
+    return 1
+}
+
+# Starts a demo store server and sets the named variable to its base URL.
+start_store() {
+    local var=$1 name=$2
+    shift 2
+    mkdir -p "$WORK/$name"
+    "$BIN/velstore-server" --port 0 --db "$WORK/$name/store.db" "$@" \
+        >"$WORK/$name/out" 2>"$LOGS/$name.log" &
+    SERVER_PIDS+=($!)
+    local tries
+    for tries in $(seq 300); do
+        if [ -s "$WORK/$name/out" ]; then
+            printf -v "$var" '%s' "$(head -1 "$WORK/$name/out")"
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "the demo store server did not start" >&2
+    return 1
+}
+
+# ---- measuring ---------------------------------------------------------------
+
+# record KEY VALUE: one sample of a figure.
+record() { echo "$2" >>"$RESULTS/$1"; }
+
+# Runs velbench and records its RESULT lines; false when it failed.
+velbench() {
+    local bench=$1
+    shift
+    local out
+    if ! out=$("$BIN/velbench" "$@" 2>>"$LOGS/$bench.log"); then
+        return 1
+    fi
+    echo "$out" | awk '$1 == "RESULT" { print $2, $3 }' | while read -r key value; do
+        record "$key" "$value"
+    done
+}
+
+# Seconds of one program run (or to its first frame, with --first-paint).
+launch() {
+    local key=$1 log=$2
+    shift 2
+    local out
+    out=$("$BIN/velbench-launch" "$@" 2>>"$LOGS/$log.log") || return 1
+    record "$key" "$(echo "$out" | awk '$1 == "ELAPSED" { print $2 }')"
+}
+
+median() {
+    [ -s "$RESULTS/$1" ] || { echo nan; return; }
+    sort -g "$RESULTS/$1" | awk '{ v[NR] = $1 }
+        END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+calc() { awk "BEGIN { printf \"%.${2:-3}f\", $1 }"; }
+
+fail_reason() {
+    local log="$LOGS/$1.log"
+    if [ -s "$log" ]; then
+        grep -v 'XDG_RUNTIME_DIR\|^QStandardPaths' "$log" | tail -1
+    else
+        echo "${2:-the benchmark failed}"
+    fi
+}
+
+bench_download() {
+    local run dl="$WORK/download" curl_out="$WORK/curl-package.bin"
+    for run in $(seq "$RUNS"); do
+        rm -rf "$dl" "$curl_out"
+        velbench 1 download --work "$dl" --base "$NGINX" --link "$NGINX/link/package.bin.html" ||
+            return 1
+        record curl_s "$(curl -sf -o "$curl_out" -w '%{time_total}' \
+            "$NGINX/ws/at.php?file=package.bin")"
+        rm -f "$curl_out"
+        record download_rss_growth_kib "$(calc "$(tail -1 "$RESULTS/download_rss_peak_kib") - \
+            $(tail -1 "$RESULTS/download_rss_before_kib")" 0)"
+    done
+}
+
+bench_unpack() {
+    local run zip="$WORK/www/files/unpack.zip" target="$WORK/unpacked"
+    for run in $(seq "$RUNS"); do
+        velbench 2 unpack --zip "$zip" --target "$target" || return 1
+        rm -rf "$target" && mkdir -p "$target"
+        launch bsdtar_s 2 -- /usr/bin/bsdtar -xf "$zip" -C "$target" || return 1
+        rm -rf "$target"
+    done
+}
+
+bench_startup() {
+    local run
+    # One of each first, so that both start from warm caches.
+    "$BIN/velbench-launch" --first-paint --cwd "$WORK/home" -- "$BIN/velbench" startup \
+        >/dev/null 2>>"$LOGS/3.log" || return 1
+    "$BIN/velbench-launch" --first-paint -- "$BIN/velbench-minimal" >/dev/null 2>>"$LOGS/3.log"
+    for run in $(seq $((RUNS * 2))); do
+        launch startup_s 3 --first-paint --cwd "$WORK/home" -- "$BIN/velbench" startup || return 1
+        launch minimal_s 3 --first-paint -- "$BIN/velbench-minimal" || return 1
+    done
+}
+
+bench_frontpage() {
+    local run
+    for run in $(seq "$RUNS"); do
+        velbench 4 frontpage --work "$WORK/front" --base "$STORE_SLOW" || return 1
+    done
+}
+
+bench_storexml() {
+    local run
+    for run in $(seq "$RUNS"); do
+        velbench 5 storexml --work "$WORK/storexml" || return 1
+    done
+}
+
+bench_idle() {
+    local run
+    for run in $(seq "$RUNS"); do
+        (cd "$WORK/home" && velbench 6 idle --ms 4000) || return 1
+    done
+}
+
+bench_memory() {
+    local run
+    for run in $(seq "$RUNS"); do
+        velbench 7 memory --work "$WORK/memory" --base "$STORE_FAST" || return 1
+        record memory_growth_kib "$(calc "$(tail -1 "$RESULTS/memory_last_kib") - \
+            $(tail -1 "$RESULTS/memory_first_kib")" 0)"
+    done
+}
+
+bench_responsiveness() {
+    local run
+    for run in $(seq "$RUNS"); do
+        rm -rf "$WORK/busy"
+        velbench 8 responsiveness --work "$WORK/busy" --base "$NGINX" || return 1
+    done
+}
+
+# ---- the table ---------------------------------------------------------------
+
+ROWS=()
+row() { ROWS+=("$(printf '| %s | %s | %s | %s | %s | %s | %s |' "$@")"); }
+not_measured() { row "$1" "$2" "not measured" "" "" "$3" "no: $4"; }
+met() { awk "BEGIN { exit !($1) }" && echo yes || echo NO; }
+
+report_download() {
+    local client curl ratio growth
+    client=$(median download_s)
+    curl=$(median curl_s)
+    ratio=$(calc "$curl / $client" 2)
+    growth=$(calc "$(median download_rss_growth_kib) / 1024" 1)
+    row 1 "DownloadThread, 256 MiB from nginx, link page included" "$(calc "$client" 3) s" \
+        "curl -o: $(calc "$curl" 3) s" "throughput $ratio" ">= 0.9" "$(met "$ratio >= 0.9")"
+    row 1 "... its peak memory during the transfer" "+$growth MiB" "RSS before it" \
+        "+$growth MiB" "<= 32 MiB" "$(met "$growth <= 32")"
+}
+
+report_unpack() {
+    local client ref ratio
+    client=$(median unpack_s)
+    ref=$(median bsdtar_s)
+    ratio=$(calc "$client / $ref" 2)
+    row 2 "unpacking a 200 MiB ZIP of 2,000 files" "$(calc "$client" 3) s" \
+        "bsdtar -xf: $(calc "$ref" 3) s" "time $ratio" "<= 1.25" "$(met "$ratio <= 1.25")"
+}
+
+report_startup() {
+    local client ref ratio
+    client=$(median startup_s)
+    ref=$(median minimal_s)
+    ratio=$(calc "$client / $ref" 2)
+    row 3 "start-up, 45 apps in store.xml, to the first painted frame" \
+        "$(calc "$client * 1000" 1) ms" "minimal 675x500 window: $(calc "$ref * 1000" 1) ms" \
+        "time $ratio" "<= 1.5" "$(met "$ratio <= 1.5")"
+}
+
+report_frontpage() {
+    local client trip ideal ratio
+    client=$(median frontpage_s)
+    trip=$(median roundtrip_s)
+    ideal=$(calc "3 * $trip" 4)
+    ratio=$(calc "$client / $ideal" 2)
+    row 4 "front page, 50 ms latency: Store to the last of 10 icons painted" \
+        "$(calc "$client * 1000" 1) ms" "3 round trips of $(calc "$trip * 1000" 1) ms" \
+        "time $ratio" "<= 1.3" "$(met "$ratio <= 1.3")"
+}
+
+report_storexml() {
+    local small large ratio
+    small=$(median storexml_small_us)
+    large=$(median storexml_large_us)
+    ratio=$(calc "$large / $small" 2)
+    row 5 "StoreXml load + save, 10,000 records, per record" "$(calc "$large" 2) us" \
+        "100 records: $(calc "$small" 2) us" "cost $ratio" "<= 1.5" "$(met "$ratio <= 1.5")"
+}
+
+report_idle() {
+    local home cq
+    home=$(median idle_home_pct)
+    cq=$(median idle_cq_pct)
+    row 6 "CPU while idle: home grid" "$(calc "$home" 2) %" "one core" "$(calc "$home" 2) %" \
+        "<= 0.5 %" "$(met "$home <= 0.5")"
+    row 6 "CPU while idle: CQ page, simulated headset" "$(calc "$cq" 2) %" "one core" \
+        "$(calc "$cq" 2) %" "<= 2 %" "$(met "$cq <= 2")"
+}
+
+report_memory() {
+    local first growth
+    first=$(calc "$(median memory_first_kib) / 1024" 1)
+    growth=$(calc "$(median memory_growth_kib) / 1024" 1)
+    row 7 "memory after 20 store pages and back home" "+$growth MiB" \
+        "after the first: $first MiB" "+$growth MiB" "<= 10 MiB" "$(met "$growth <= 10")"
+}
+
+report_responsiveness() {
+    local gap how="downloads through MainView"
+    gap=$(median tick_gap_ms)
+    [ "$(median via_main_view)" = 1 ] || how="DownloadThreads on home-grid tiles (MainView::downloadApp not wired)"
+    row 8 "longest gap of a 10 ms timer, 10 downloads + 1 unpack ($how)" \
+        "$(calc "$gap" 1) ms" "10 ms" "$(calc "$gap / 10" 1)x" "<= 50 ms" "$(met "$gap <= 50")"
+}
+
+declare -A TITLES=(
+    [1]="DownloadThread vs curl" [2]="unpacking vs bsdtar" [3]="start-up to the first frame"
+    [4]="store front page" [5]="StoreXml per record" [6]="idle CPU"
+    [7]="memory over store pages" [8]="window responsiveness during downloads")
+declare -A RUNNERS=(
+    [1]=bench_download [2]=bench_unpack [3]=bench_startup [4]=bench_frontpage
+    [5]=bench_storexml [6]=bench_idle [7]=bench_memory [8]=bench_responsiveness)
+declare -A REPORTERS=(
+    [1]=report_download [2]=report_unpack [3]=report_startup [4]=report_frontpage
+    [5]=report_storexml [6]=report_idle [7]=report_memory [8]=report_responsiveness)
+
+# ---- main --------------------------------------------------------------------
+
+make_files
+start_nginx
+STORE_SLOW="" STORE_FAST=""
+for n in "${SELECTED[@]}"; do
+    case "$n" in
+    4) [ -n "$STORE_SLOW" ] || start_store STORE_SLOW store-slow --latency-ms 50 ;;
+    7) [ -n "$STORE_FAST" ] || start_store STORE_FAST store-fast ;;
+    esac
+done
+
+for n in "${SELECTED[@]}"; do
+    echo "Benchmark $n: ${TITLES[$n]} ($RUNS runs)..." >&2
+    if ${RUNNERS[$n]}; then
+        ${REPORTERS[$n]}
+    else
+        not_measured "$n" "${TITLES[$n]}" "" "$(fail_reason "$n")"
+    fi
+done
+
+TABLE=$(
+    echo "| # | what | VelStore | reference | figure | goal | met |"
+    echo "|---|---|---|---|---|---|---|"
+    printf '%s\n' "${ROWS[@]}"
+)
+SUMMARY="Command: \`$COMMAND_LINE\`, $RUNS runs, medians; $(nproc) cores, $(date -u +%Y-%m-%d)."
+echo
+echo "$TABLE"
+echo
+echo "$SUMMARY"
+printf '%s\n\n%s\n' "$TABLE" "$SUMMARY" >"$BUILD/bench-results.md"
+
+if [ "$WRITE_README" = 1 ]; then
+    readme="$ROOT/bench/README.md"
+    awk -v table="$BUILD/bench-results.md" '
+        /<!-- results -->/ { print; while ((getline line < table) > 0) print line; skip = 1; next }
+        /<!-- \/results -->/ { skip = 0 }
+        !skip { print }' "$readme" >"$readme.new" && mv "$readme.new" "$readme"
+    echo "Wrote the table into bench/README.md." >&2
+fi
