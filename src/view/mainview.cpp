@@ -96,6 +96,14 @@ MainView::MainView(QWidget *parent) : QWidget(parent), m_clientVersion(ClientVer
 // Pages and tiles go before the records they show.
 MainView::~MainView()
 {
+    // Started apps still running are stopped without their end reports.
+    for (velProcess *process : findChildren<velProcess *>(Qt::FindDirectChildrenOnly)) {
+        process->disconnect();
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(KillWaitMs);
+        }
+    }
     m_currentPage = nullptr;
     QList<QPointer<QWidget>> children;
     for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
