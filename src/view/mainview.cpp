@@ -104,6 +104,13 @@ MainView::~MainView()
             process->waitForFinished(KillWaitMs);
         }
     }
+    // Downloads end before the records they work on, without reports.
+    const QList<DownloadThread *> downloads = findChildren<DownloadThread *>();
+    m_downloads.clear();
+    for (DownloadThread *download : downloads) {
+        download->disconnect(this);
+        delete download;
+    }
     m_currentPage = nullptr;
     QList<QPointer<QWidget>> children;
     for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
