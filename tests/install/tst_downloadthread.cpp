@@ -130,6 +130,7 @@ private slots:
     void cancelWhileResolving();
     void cancelBeforeFirstBytes();
     void cancelWhileReceiving();
+    void cancelDuringUnpacking();
     void cancelDuringSetup();
     void cancelWhenInstalledKeepsApp();
     void deletedRecordCancels();
@@ -634,6 +635,25 @@ void TestDownloadThread::cancelWhileReceiving()
     QVERIFY(!waitForEnd(download));
     QCOMPARE(workingFiles(), QStringList());
     QCOMPARE(listTree(appFolder("24")), QStringList{"app.exe"});
+}
+
+void TestDownloadThread::cancelDuringUnpacking()
+{
+    // 128 MiB of zeros: a small archive that takes a while to unpack.
+    const QByteArray zeros(2 * 1024 * 1024, '\0');
+    ZipWriter zip;
+    for (int i = 0; i < 64; ++i)
+        zip.file(QString("data/%1.bin").arg(i), zeros);
+    zip.file("setup.exe", "#!/bin/sh\n: > ran\n", 0755);
+    serveZip("app.zip", zip);
+    DownloadThread *download = start(newApp("29"), link("app.zip"));
+    QVERIFY(QTest::qWaitFor([download] { return download->isBusy(); }, WaitMs));
+    download->cancel();
+    QVERIFY(download->hasEnded());
+    QVERIFY(!download->isBusy());
+    QVERIFY(!waitForEnd(download));
+    QVERIFY(!QFileInfo::exists(appFolder("29")));
+    QCOMPARE(workingFiles(), QStringList());
 }
 
 void TestDownloadThread::cancelDuringSetup()
