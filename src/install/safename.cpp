@@ -53,9 +53,18 @@ QString SafeName::baseName(const QString &name)
 bool SafeName::isEscaping(const QString &path)
 {
     const QString text = withSlashes(path);
-    if (text.startsWith(QLatin1Char('/')) || startsWithDriveLetter(text) || text.contains(QChar(0)))
+    if (text.startsWith(QLatin1Char('/')) || text.contains(QChar(0)))
         return true;
-    return text.split(QLatin1Char('/')).contains(QLatin1String(".."));
+    const QStringList parts = text.split(QLatin1Char('/'));
+    // "./C:/x" begins with its drive letter once "." is dropped.
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part == QLatin1String("."))
+            continue;
+        if (startsWithDriveLetter(part))
+            return true;
+        break;
+    }
+    return parts.contains(QLatin1String(".."));
 }
 
 QString SafeName::insidePath(const QString &path)

@@ -13,7 +13,8 @@ public:
     // The text after the last "/" or "\"; the whole text when it has neither.
     static QString baseName(const QString &name);
     // True when a path would reach outside the folder it is joined to: it is
-    // absolute, begins with a drive letter, climbs with ".." or holds NUL
+    // absolute, begins with a drive letter (after any "./"), climbs with ".."
+    // or holds NUL
     // ("\" counts as a separator).
     static bool isEscaping(const QString &path);
     // A relative path that stays inside the folder it is joined to, with "/"
