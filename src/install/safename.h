@@ -14,8 +14,7 @@ public:
     static QString baseName(const QString &name);
     // True when a path would reach outside the folder it is joined to: it is
     // absolute, begins with a drive letter (after any "./"), climbs with ".."
-    // or holds NUL
-    // ("\" counts as a separator).
+    // or holds NUL ("\" counts as a separator).
     static bool isEscaping(const QString &path);
     // A relative path that stays inside the folder it is joined to, with "/"
     // as the only separator ("\" counts as one too), without empty or "."
