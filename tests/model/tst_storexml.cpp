@@ -412,6 +412,7 @@ void TestStoreXml::goldenFile()
     StoreXml in;
     QVERIFY(in.load(golden));
     const QList<VelLocalApp *> apps = in.apps();
+    const auto freeApps = qScopeGuard([&apps] { qDeleteAll(apps); }); // the caller owns them
     QCOMPARE(apps.size(), 3);
     QCOMPARE(apps.at(0)->name(), QStringLiteral("Pad Painter"));
     QCOMPARE(apps.at(0)->panelIndex(), 0);
