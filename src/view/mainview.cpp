@@ -820,10 +820,13 @@ void MainView::successLogin(QString userId, QString token)
             releaseNavigation();
         return;
     }
-    if (code == 2) {
+    if (code == ExpiredStatus) {
         sessionExpired();
         return;
     }
+    // Handing over to the updater ends the sign-in here.
+    if (offerUpdate(version) || !self)
+        return;
 
     welcome(userId);
     setControlsEnabled(false);

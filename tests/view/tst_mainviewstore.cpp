@@ -27,9 +27,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -467,6 +469,61 @@ private slots:
         QVERIFY(version.isNull());
         view()->successLogin(QStringLiteral("demo"), QStringLiteral("t"));
         QVERIFY(qobject_cast<TopPageStoreWidget *>(view()->currentPage()));
+    }
+
+    void updateOffer_data()
+    {
+        QTest::addColumn<QString>("storeVersion");
+        QTest::addColumn<bool>("updater");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("handedOver");
+        QTest::newRow("same version")
+            << "1.0.0.10b" << true << int(VelMessageBox::Yes) << false << false;
+        QTest::newRow("no updater") << "2.0" << false << int(VelMessageBox::Yes) << false << false;
+        QTest::newRow("declined") << "2.0" << true << int(VelMessageBox::No) << true << false;
+        QTest::newRow("accepted") << "2.0" << true << int(VelMessageBox::Yes) << true << true;
+    }
+
+    // A newer client in the store is offered; accepted, the release is
+    // downloaded, the updater started and the program asked to close.
+    void updateOffer()
+    {
+        QFETCH(QString, storeVersion);
+        QFETCH(bool, updater);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, handedOver);
+        if (updater) {
+            QFile script(QStringLiteral("VelUpdate.exe"));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nexit 0\n");
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        startStore({QStringLiteral("--client-version"), storeVersion});
+        QSignalSpy closing(view(), &MainView::closeProgram);
+        openStore();
+        MessageBoxAnswerer answerer(answer);
+        auto *login = qobject_cast<LoginPage *>(view()->currentPage());
+        login->findChild<QLineEdit *>(QStringLiteral("userEdit"))->setText(QStringLiteral("demo"));
+        login->findChild<QLineEdit *>(QStringLiteral("passwordEdit"))
+            ->setText(QStringLiteral("demo"));
+        QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("loginButton")),
+                          Qt::LeftButton);
+        if (handedOver) {
+            QTRY_COMPARE(closing.count(), 1);
+            QVERIFY(QFile::exists(QStringLiteral("Release.zip")));
+            QCOMPARE(m_proxy->count("WS_GenDownloadLink"), 1);
+            QVERIFY(!qobject_cast<TopPageStoreWidget *>(view()->currentPage()));
+        } else {
+            QTRY_VERIFY(qobject_cast<TopPageStoreWidget *>(view()->currentPage()));
+            QCOMPARE(closing.count(), 0);
+        }
+        QCOMPARE(answerer.answered(), asked ? 1 : 0);
+        if (asked)
+            QCOMPARE(answerer.text(),
+                     QStringLiteral("There is a new version of VelStore. Do you want to update?"));
     }
 
     // A reply that carries no record gives no version to compare.
