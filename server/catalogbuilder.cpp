@@ -89,6 +89,8 @@ QString CatalogBuilder::fileForServerPath(const QString &serverPath) const
 
 QString CatalogBuilder::packageFile(const QString &packageName) const
 {
+    if (!m_releasePackage.isEmpty() && packageName == QLatin1String(SelfUpdatePackage))
+        return m_releasePackage;
     return QDir(m_filesDir)
         .filePath(QString::fromLatin1(PackagesFolder) + QLatin1Char('/') + packageName);
 }

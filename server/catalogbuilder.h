@@ -31,6 +31,9 @@ public:
     // Local file behind a server path such as "/images/icons/13501.png".
     QString fileForServerPath(const QString &serverPath) const;
     QString packageFile(const QString &packageName) const;
+    // Serve this file as the client's "Release.zip" instead of the
+    // catalogue's placeholder.
+    void setReleasePackage(const QString &file) { m_releasePackage = file; }
 
 private:
     bool buildPictures(const DemoCatalogue &catalogue, QString *error);
@@ -38,6 +41,7 @@ private:
     bool saveImage(const QImage &image, const QString &serverPath, QString *error);
 
     QString m_filesDir;
+    QString m_releasePackage;
 };
 
 } // namespace velserver

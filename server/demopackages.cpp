@@ -3,6 +3,12 @@
 #include "catalogue.h"
 #include "democatalogue.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <algorithm>
+
 namespace velserver {
 
 namespace DemoPackages {
@@ -86,6 +92,24 @@ QList<ZipEntry> zipEntries(const DemoApp &app)
     return {ZipEntry::directory(QStringLiteral("data")),
             ZipEntry::file(QStringLiteral("data/readme.txt"), readme(app)),
             ZipEntry::file(exe, programScript(app), ZipEntry::ExecutableMode)};
+}
+
+QList<ZipEntry> releaseEntries(const QString &folder)
+{
+    const QDir root(folder);
+    QList<ZipEntry> entries;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QFileInfo file(files.next());
+        const int mode = file.isExecutable() ? ZipEntry::ExecutableMode : ZipEntry::FileMode;
+        entries.append(
+            ZipEntry::copyOf(root.relativeFilePath(file.filePath()), file.filePath(), mode));
+    }
+    // Archive order does not depend on the file system's.
+    std::sort(entries.begin(), entries.end(),
+              [](const ZipEntry &a, const ZipEntry &b) { return a.path < b.path; });
+    return entries;
 }
 
 } // namespace DemoPackages

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 namespace velserver {
 
@@ -24,6 +25,10 @@ QByteArray uninstallScript(const DemoApp &app);
 // Entries of the app's ZIP package, in archive order; empty for a plain
 // executable package.
 QList<ZipEntry> zipEntries(const DemoApp &app);
+
+// A real client release: every file under the folder (subfolders included,
+// symbolic links left out), executables keeping their execute permission.
+QList<ZipEntry> releaseEntries(const QString &folder);
 
 } // namespace DemoPackages
 

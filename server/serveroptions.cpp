@@ -27,6 +27,7 @@ struct OptionNames
     static constexpr const char *SessionIdle = "session-idle-seconds";
     static constexpr const char *ClientVersion = "client-version";
     static constexpr const char *ExitWithParent = "exit-with-parent";
+    static constexpr const char *ReleaseDir = "release-dir";
 };
 
 QCommandLineOption valueOption(const char *name, const QString &description,
@@ -77,6 +78,10 @@ void addOptions(QCommandLineParser &parser)
                                  QStringLiteral("version")));
     parser.addOption(QCommandLineOption(QString::fromLatin1(OptionNames::ExitWithParent),
                                         QStringLiteral("Stop when the starting process ends.")));
+    parser.addOption(valueOption(OptionNames::ReleaseDir,
+                                 QStringLiteral("Serve the files under this folder as the "
+                                                "client's Release.zip (app 13784)."),
+                                 QStringLiteral("dir")));
 }
 
 bool readNumber(const QString &text, qint64 minimum, qint64 maximum, qint64 *value)
@@ -162,7 +167,7 @@ bool readValues(const QCommandLineParser &parser, ServerOptions *options, QStrin
         }
         options->clientVersion = parser.value(version);
     }
-    for (const char *path : {OptionNames::Db, OptionNames::FilesDir}) {
+    for (const char *path : {OptionNames::Db, OptionNames::FilesDir, OptionNames::ReleaseDir}) {
         const QString key = QString::fromLatin1(path);
         if (parser.isSet(key) && parser.value(key).isEmpty()) {
             *error = badValue(path, {});
@@ -173,6 +178,7 @@ bool readValues(const QCommandLineParser &parser, ServerOptions *options, QStrin
     if (parser.isSet(QString::fromLatin1(OptionNames::Db)))
         options->databaseFile = parser.value(QString::fromLatin1(OptionNames::Db));
     options->filesDir = parser.value(QString::fromLatin1(OptionNames::FilesDir));
+    options->releaseDir = parser.value(QString::fromLatin1(OptionNames::ReleaseDir));
     return true;
 }
 

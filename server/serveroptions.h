@@ -34,6 +34,9 @@ struct ServerOptions
     // Stop when the process that started the server ends (test fixtures that
     // crash would otherwise leave servers behind).
     bool exitWithParent = false;
+    // Empty: app 13784's "Release.zip" is the catalogue's placeholder.
+    // Otherwise the files under this folder are packed as the release.
+    QString releaseDir;
 
     QString effectiveFilesDir() const;
 };

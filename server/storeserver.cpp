@@ -2,6 +2,7 @@
 
 #include "catalogbuilder.h"
 #include "democatalogue.h"
+#include "demopackages.h"
 #include "downloadtickets.h"
 #include "sessionstore.h"
 #include "storedatabase.h"
@@ -9,7 +10,10 @@
 #include "storeservice.h"
 #include "storesite.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHostAddress>
+#include <QTemporaryFile>
 
 namespace velserver {
 
@@ -65,7 +69,36 @@ bool StoreServer::prepareCatalogue(QString *error)
     m_files = std::make_unique<CatalogBuilder>(m_options.effectiveFilesDir());
     if (!m_files->isBuilt() && !m_files->build(demoCatalogue(), error))
         return false;
-    return prepareExtraFile(error);
+    return prepareExtraFile(error) && prepareRelease(error);
+}
+
+bool StoreServer::prepareRelease(QString *error)
+{
+    const QString folder = m_options.releaseDir;
+    if (folder.isEmpty())
+        return true;
+    if (!QFileInfo(folder).isDir()) {
+        *error = QStringLiteral("The release folder %1 does not exist").arg(folder);
+        return false;
+    }
+    const QList<ZipEntry> entries = DemoPackages::releaseEntries(folder);
+    if (entries.isEmpty()) {
+        *error = QStringLiteral("The release folder %1 holds no files").arg(folder);
+        return false;
+    }
+    // Packed apart from the files folder, which other servers may share.
+    m_release = std::make_unique<QTemporaryFile>(
+        QDir::temp().filePath(QStringLiteral("velstore-release-XXXXXX.zip")));
+    if (!m_release->open()) {
+        *error =
+            QStringLiteral("Cannot create the release archive: %1").arg(m_release->errorString());
+        return false;
+    }
+    m_release->close();
+    if (!writeZip(m_release->fileName(), entries, error))
+        return false;
+    m_files->setReleasePackage(m_release->fileName());
+    return true;
 }
 
 bool StoreServer::prepareExtraFile(QString *error)

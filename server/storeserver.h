@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class QTemporaryFile;
+
 namespace velserver {
 
 class CatalogBuilder;
@@ -38,11 +40,14 @@ public:
 private:
     bool prepareCatalogue(QString *error);
     bool prepareExtraFile(QString *error);
+    bool prepareRelease(QString *error);
 
     ServerOptions m_options;
     MonotonicClock m_clock;
     std::unique_ptr<StoreDatabase> m_database;
     std::unique_ptr<CatalogBuilder> m_files;
+    // The packed --release-dir, removed when the server stops.
+    std::unique_ptr<QTemporaryFile> m_release;
     std::unique_ptr<SessionStore> m_sessions;
     std::unique_ptr<DownloadTickets> m_tickets;
     std::unique_ptr<StoreService> m_service;

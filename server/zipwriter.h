@@ -17,9 +17,13 @@ struct ZipEntry
     QByteArray content;
     bool folder = false;
     int mode = FileMode;
+    // Not empty: the content is read from this file while the archive is
+    // written, in pieces, instead of from content.
+    QString sourceFile;
 
     static ZipEntry file(const QString &path, const QByteArray &content, int mode = FileMode);
     static ZipEntry directory(const QString &path);
+    static ZipEntry copyOf(const QString &path, const QString &sourceFile, int mode = FileMode);
 };
 
 // Writes a ZIP archive with exactly these entries, in this order, with their

@@ -99,6 +99,8 @@ private slots:
     void packagesHoldRunnablePrograms();
     void archiveWithoutFolderEntries();
     void installerLeavesTraces();
+    void releaseDirIsServedAsTheRelease();
+    void missingReleaseDirStopsTheStart();
 
 private:
     QTemporaryDir m_files;
@@ -235,6 +237,73 @@ void TestServerProgram::installerLeavesTraces()
     QFile log(workingDir.filePath("velstore-uninstall.log"));
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(log.readAll().contains("Puzzle Box"));
+}
+
+void TestServerProgram::releaseDirIsServedAsTheRelease()
+{
+    QTemporaryDir dir;
+    QTemporaryDir release;
+    QVERIFY(writeExecutable(release.filePath("VelStore"), "#!/bin/sh\necho new client\n"));
+    QVERIFY(QDir(release.path()).mkpath("res"));
+    QFile note(release.filePath("res/notes.txt"));
+    QVERIFY(note.open(QIODevice::WriteOnly) && note.write("release notes\n") > 0);
+    note.close();
+    QVERIFY(QFile::link(release.filePath("VelStore"), release.filePath("link")));
+
+    QProcess server;
+    server.start(binary("velstore-server"),
+                 {"--port", "0", "--db", dir.filePath("store.db"), "--files-dir", m_files.path(),
+                  "--release-dir", release.path()});
+    QVERIFY(server.waitForStarted(WaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(server.canReadLine() || server.state() != QProcess::Running, WaitMs);
+    HttpClient client(QString::fromLatin1(server.readLine()).trimmed());
+    const QString token =
+        client.call("WS_Authenticate", {{"userid", "demo"}, {"password", "demo"}}).value("token");
+    const QString link = client
+                             .call("WS_GenDownloadLink", {{"userid", "demo"},
+                                                          {"appid", "13784"},
+                                                          {"token", token},
+                                                          {"os", "UnKnown"},
+                                                          {"bits", "64-bit"}})
+                             .value("url");
+    const QString page = QString::fromLatin1(client.get(link).body);
+    const int start = page.indexOf("/ws/at.php?file=");
+    QVERIFY(start > 0);
+    const servertest::HttpResult file =
+        client.get(page.mid(start, page.indexOf('\'', start) - start));
+    QCOMPARE(file.header("Content-Disposition"),
+             QByteArray("attachment; filename=\"Release.zip\""));
+    QFile saved(dir.filePath("Release.zip"));
+    QVERIFY(saved.open(QIODevice::WriteOnly) && saved.write(file.body) == file.body.size());
+    saved.close();
+
+    const QList<ArchiveEntry> entries = readZip(saved.fileName());
+    QStringList paths;
+    for (const ArchiveEntry &entry : entries)
+        paths << entry.path;
+    QCOMPARE(paths, QStringList({"VelStore", "res/notes.txt"}));
+    QCOMPARE(entries.at(0).content, QByteArray("#!/bin/sh\necho new client\n"));
+    QVERIFY(entries.at(0).mode & 0100);
+    QCOMPARE(entries.at(1).mode & 0111, 0);
+    // The shared files folder keeps the catalogue's own placeholder.
+    QVERIFY(findEntry(readZip(m_files.filePath("packages/Release.zip")), "release.txt"));
+
+    server.terminate();
+    QVERIFY(server.waitForFinished(WaitMs));
+    QCOMPARE(server.exitCode(), 0);
+}
+
+void TestServerProgram::missingReleaseDirStopsTheStart()
+{
+    QTemporaryDir dir;
+    QProcess server;
+    server.start(binary("velstore-server"),
+                 {"--port", "0", "--db", dir.filePath("store.db"), "--files-dir", m_files.path(),
+                  "--release-dir", dir.filePath("no-such-folder")});
+    QVERIFY(server.waitForFinished(WaitMs));
+    QCOMPARE(server.exitCode(), 1);
+    QVERIFY(server.readAllStandardOutput().isEmpty());
+    QVERIFY(server.readAllStandardError().contains("no-such-folder"));
 }
 
 QTEST_GUILESS_MAIN(TestServerProgram)
