@@ -40,8 +40,9 @@ void VelLocalApp::setDownloadedPercentage(int pc)
 {
     if (!m_downloading || pc == m_downloadedPercentage)
         return;
+    // The picture stays the same grey one until the download ends, so it is
+    // not composed again for every step.
     m_downloadedPercentage = pc;
-    refreshIcon();
     emit changeDownloadedPercentage(pc);
 }
 
