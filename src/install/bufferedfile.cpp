@@ -9,11 +9,16 @@ BufferedFile::~BufferedFile()
 
 bool BufferedFile::open(QIODevice::OpenMode mode)
 {
+    stopWriter();
     m_buffer.clear();
     m_buffer.reserve(BufferBytes);
-    m_written = 0;
+    m_appended = 0;
     m_failed = false;
-    return m_file.open(mode | QIODevice::WriteOnly | QIODevice::Unbuffered);
+    m_stopping = false;
+    if (!m_file.open(mode | QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    m_writer = std::thread([this] { writeQueued(); });
+    return true;
 }
 
 bool BufferedFile::createNew()
@@ -28,27 +33,48 @@ bool BufferedFile::createOrTruncate()
 
 bool BufferedFile::append(const QByteArray &data)
 {
-    if (m_failed || !m_file.isOpen())
+    if (!m_file.isOpen() || hasFailed())
         return false;
+    m_appended += data.size();
     if (m_buffer.isEmpty() && data.size() >= BufferBytes) {
         m_buffer = data; // shared, not copied
-        return flush();
+        handOver();
+    } else {
+        m_buffer.append(data);
+        if (m_buffer.size() >= BufferBytes)
+            handOver();
     }
-    m_buffer.append(data);
-    return m_buffer.size() < BufferBytes || flush();
+    return !hasFailed();
+}
+
+void BufferedFile::handOver()
+{
+    if (m_buffer.isEmpty())
+        return;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_written.wait(lock, [this] { return m_queuedBytes < MaxQueuedBytes || m_failed; });
+        m_queuedBytes += m_buffer.size();
+        m_queue.push_back(std::move(m_buffer));
+    }
+    m_wake.notify_one();
+    m_buffer = QByteArray();
+    m_buffer.reserve(BufferBytes);
+}
+
+bool BufferedFile::hasFailed()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_failed;
 }
 
 bool BufferedFile::flush()
 {
-    if (m_failed || !m_file.isOpen())
+    if (!m_file.isOpen())
         return false;
-    if (!m_buffer.isEmpty()) {
-        const qint64 written = m_file.write(m_buffer);
-        m_failed = written != m_buffer.size();
-        m_written += qMax<qint64>(0, written);
-        m_buffer.clear();
-        m_buffer.reserve(BufferBytes);
-    }
+    handOver();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_written.wait(lock, [this] { return m_queuedBytes == 0 || m_failed; });
     return !m_failed;
 }
 
@@ -57,15 +83,59 @@ bool BufferedFile::close()
     if (!m_file.isOpen())
         return !m_failed;
     const bool flushed = flush();
+    stopWriter();
     m_file.close();
     m_buffer = QByteArray();
-    return flushed && m_file.error() == QFileDevice::NoError;
+    return flushed && !m_failed && m_file.error() == QFileDevice::NoError;
 }
 
 bool BufferedFile::remove()
 {
+    stopWriter();
     m_buffer = QByteArray();
     if (m_file.isOpen())
         m_file.close();
     return m_file.remove();
+}
+
+// Ends the writer after the block it is writing; what is still queued is
+// dropped.
+void BufferedFile::stopWriter()
+{
+    if (!m_writer.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.clear();
+        m_queuedBytes = 0;
+        m_stopping = true;
+    }
+    m_wake.notify_one();
+    m_writer.join();
+}
+
+// The writer thread: writes the queued blocks in order until stopped.
+void BufferedFile::writeQueued()
+{
+    for (;;) {
+        QByteArray block;
+        bool failed = false;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            block = std::move(m_queue.front());
+            m_queue.pop_front();
+            failed = m_failed;
+        }
+        // After a failure the rest is dropped: the file is lost anyway.
+        const bool ok = !failed && m_file.write(block) == block.size();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_failed = m_failed || !ok;
+            m_queuedBytes = qMax<qsizetype>(0, m_queuedBytes - block.size());
+        }
+        m_written.notify_all();
+    }
 }

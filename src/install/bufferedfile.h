@@ -4,13 +4,21 @@
 #include <QFile>
 #include <QString>
 
-// A file written in large pieces: incoming data is collected in memory and
-// written once a megabyte has gathered, so a fast download costs few system
-// calls and little memory.
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+// A file written in large pieces, away from the caller's thread: incoming
+// data is collected in memory and each full megabyte is handed to a writer
+// thread of the file's own. A slow or busy disk then holds up neither the
+// event loop nor the network; the caller waits only when more than
+// MaxQueuedBytes are still unwritten, which bounds the memory used.
 class BufferedFile
 {
 public:
     static constexpr qsizetype BufferBytes = 1024 * 1024;
+    static constexpr qsizetype MaxQueuedBytes = 8 * 1024 * 1024;
 
     explicit BufferedFile(const QString &path);
     ~BufferedFile();
@@ -21,8 +29,10 @@ public:
     bool createNew();
     // Creates the file or empties an existing one.
     bool createOrTruncate();
-    // False once a write has failed (the disk is full, for instance).
+    // False once a write has failed (the disk is full, for instance); a
+    // failure may show one call late, and close() reports it at the latest.
     bool append(const QByteArray &data);
+    // Waits until everything appended so far is written.
     bool flush();
     // Writes what is left and closes; false when anything was not written.
     bool close();
@@ -31,13 +41,26 @@ public:
 
     bool isOpen() const { return m_file.isOpen(); }
     QString path() const { return m_file.fileName(); }
-    qint64 size() const { return m_written + m_buffer.size(); }
+    // Bytes appended so far, written or not.
+    qint64 size() const { return m_appended; }
 
 private:
     bool open(QIODevice::OpenMode mode);
+    void handOver();
+    bool hasFailed();
+    void stopWriter();
+    void writeQueued();
 
-    QFile m_file;
+    QFile m_file; // written by the writer thread only while it runs
     QByteArray m_buffer;
-    qint64 m_written = 0;
+    qint64 m_appended = 0;
+
+    std::thread m_writer;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;    // work for the writer, or its end
+    std::condition_variable m_written; // a block has been written
+    std::deque<QByteArray> m_queue;
+    qsizetype m_queuedBytes = 0; // queued or being written
+    bool m_stopping = false;
     bool m_failed = false;
 };
