@@ -3,6 +3,7 @@
 // window's responsiveness during downloads (8). The client is built as in
 // the program's start-up: the engine connected, the main window shown.
 
+#include "benchapplication.h"
 #include "benches.h"
 #include "benchutil.h"
 #include "firstpaintwatcher.h"
@@ -46,6 +47,8 @@ constexpr int RoundTripSamples = 7;
 constexpr int FrontPageRounds = 5;
 constexpr int MemoryPages = 20;
 constexpr int TickMs = 10;
+// A user starts one download at a time, each from its own detail page.
+constexpr int StartSpacingMs = 100;
 constexpr int DownloadsTimeoutMs = 300000;
 const char *const DemoUser = "demo";
 const char *const DemoPassword = "demo";
@@ -288,7 +291,10 @@ public:
         m_timer.setInterval(TickMs);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
             const qint64 now = monotonicNs();
-            m_longest = std::max(m_longest, now - m_last);
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_longestEnd = now;
+            }
             m_last = now;
         });
     }
@@ -303,11 +309,14 @@ public:
         m_timer.stop();
         return std::max(m_longest, monotonicNs() - m_last) / 1e6;
     }
+    // When the longest gap ended.
+    qint64 longestEndNs() const { return m_longestEnd; }
 
 private:
     QTimer m_timer;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_longestEnd = 0;
 };
 
 struct Transfer
@@ -316,8 +325,8 @@ struct Transfer
     QString link;
 };
 
-// Started through the main view as a detail page does; true when the view
-// took them over (it shows a tile for each).
+// Started through the main view as a detail page does, one per turn of the
+// event loop; true when the view took them over (it shows a tile for each).
 bool startThroughView(MainView *view, const std::vector<Transfer> &transfers,
                       std::vector<std::unique_ptr<VelGlobalApp>> *records)
 {
@@ -328,13 +337,15 @@ bool startThroughView(MainView *view, const std::vector<Transfer> &transfers,
         view->downloadApp(nullptr, records->back().get(), t.link);
         if (!view->findLocalApp(t.id))
             return false;
+        spin(StartSpacingMs);
     }
     return true;
 }
 
 // What the main view does for a download, without it: a downloading record
 // on a tile of the home grid and its DownloadThread.
-void startDirect(MainView *view, const std::vector<Transfer> &transfers, int *pending)
+void startDirect(MainView *view, const std::vector<Transfer> &transfers, int *pending,
+                 bool trace)
 {
     VelPanel *grid = view->gridPage(view->currentGridPage());
     for (const Transfer &t : transfers) {
@@ -343,9 +354,14 @@ void startDirect(MainView *view, const std::vector<Transfer> &transfers, int *pe
         grid->addApp(app);
         auto *download = new DownloadThread(app, t.link, view);
         ++*pending;
-        const auto done = [pending](DownloadThread *) { --*pending; };
+        const auto done = [pending, trace, id = t.id](DownloadThread *) {
+            --*pending;
+            if (trace)
+                note(QStringLiteral("%1 ms: %2 ended").arg(monotonicNs() / 1000000).arg(id));
+        };
         QObject::connect(download, &DownloadThread::downloadFinished, view, done);
         QObject::connect(download, &DownloadThread::downloadFailed, view, done);
+        spin(StartSpacingMs);
     }
 }
 } // namespace
@@ -355,6 +371,8 @@ int Benches::responsiveness(const QStringList &args)
     const QString work = option(args, QStringLiteral("work"));
     const QString base = option(args, QStringLiteral("base"));
     const int slowCount = option(args, QStringLiteral("slow"), QStringLiteral("10")).toInt();
+    const bool trace = args.contains(QStringLiteral("--trace"));
+    BenchApplication::instance()->setTracing(trace);
     QDir().mkpath(work);
     QDir::setCurrent(work);
     writeSettings(work, base, work + QStringLiteral("/apps"));
@@ -373,17 +391,25 @@ int Benches::responsiveness(const QStringList &args)
 
     TickGapMeter meter;
     meter.start();
+    if (trace)
+        note(QStringLiteral("%1 ms: downloads start").arg(monotonicNs() / 1000000));
     std::vector<std::unique_ptr<VelGlobalApp>> records;
     int pending = 0;
     const bool viaView = startThroughView(view, transfers, &records);
     if (!viaView) {
         note(QStringLiteral("responsiveness: MainView::downloadApp starts no download yet; "
                             "the downloads run as DownloadThreads on home-grid tiles"));
-        startDirect(view, transfers, &pending);
+        startDirect(view, transfers, &pending, trace);
     }
     const bool ended =
         waitFor([&] { return viaView ? !view->hasDownloads() : pending == 0; }, DownloadsTimeoutMs);
     const double longestGapMs = meter.stopMs();
+    if (trace)
+        note(QStringLiteral("%1 ms: the longest gap (%2 ms) ended")
+                 .arg(meter.longestEndNs() / 1000000)
+                 .arg(longestGapMs));
+    for (const QString &slow : BenchApplication::instance()->slowEvents())
+        note(slow);
     const bool unpacked = QDir(work + QStringLiteral("/apps/") + unpackId).count() > 2;
     if (!ended || !unpacked) {
         note(QStringLiteral("responsiveness: the downloads did not all finish"));

@@ -83,7 +83,11 @@ cleanup() {
         kill "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
     done
-    rm -rf "$WORK"
+    if [ -n "${VEL_BENCH_KEEP:-}" ]; then
+        echo "Kept $WORK" >&2
+    else
+        rm -rf "$WORK"
+    fi
 }
 trap cleanup EXIT
 
@@ -302,7 +306,8 @@ bench_responsiveness() {
     local run
     for run in $(seq "$RUNS"); do
         rm -rf "$WORK/busy"
-        velbench 8 responsiveness --work "$WORK/busy" --base "$NGINX" || return 1
+        velbench 8 responsiveness --work "$WORK/busy" --base "$NGINX" ${VEL_BENCH_TRACE:+--trace} ||
+            return 1
     done
 }
 

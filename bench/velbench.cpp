@@ -1,10 +1,10 @@
 // velbench MODE [--option value ...]: one benchmark of the client per run,
 // printing "RESULT name value" lines; bench/run.sh drives it.
 
+#include "benchapplication.h"
 #include "benches.h"
 #include "benchutil.h"
 
-#include <QApplication>
 #include <QHostAddress>
 #include <QMap>
 #include <QTcpServer>
@@ -54,6 +54,6 @@ int main(int argc, char *argv[])
                      qPrintable(QStringList(modes().keys()).join(QLatin1Char(' '))));
         return 2;
     }
-    QApplication app(argc, argv);
+    BenchApplication app(argc, argv);
     return modes().value(mode)(QCoreApplication::arguments().mid(2));
 }
