@@ -53,7 +53,8 @@ void LinkResolver::abort()
 
 void LinkResolver::catchReadyRead()
 {
-    if (!m_reply)
+    // A reply aborted by its time-out is closed and has nothing to give.
+    if (!m_reply || !m_reply->isOpen())
         return;
     if (m_pageText.size() + m_reply->bytesAvailable() > MaxPageBytes) {
         m_tooLarge = true;
