@@ -1,11 +1,13 @@
 // The reference of the start-up benchmark: the least a Qt Widgets program
 // does to show a 675 by 500 window. Prints the time of its first completed
-// frame and quits.
+// frame and quits. With --label the window shows one line of text, which
+// tells what loading the fonts costs.
 
 #include "benchutil.h"
 #include "firstpaintwatcher.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QWidget>
 
 #include <cstdio>
@@ -26,6 +28,8 @@ int main(int argc, char *argv[])
     app.installEventFilter(&watcher);
     QWidget window;
     window.setFixedSize(WindowWidth, WindowHeight);
+    if (QCoreApplication::arguments().contains(QStringLiteral("--label")))
+        new QLabel(QStringLiteral("Velmor"), &window);
     window.show();
     return QApplication::exec();
 }

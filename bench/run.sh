@@ -266,9 +266,16 @@ bench_startup() {
     "$BIN/velbench-launch" --first-paint --cwd "$WORK/home" -- "$BIN/velbench" startup \
         >/dev/null 2>>"$LOGS/3.log" || return 1
     "$BIN/velbench-launch" --first-paint -- "$BIN/velbench-minimal" >/dev/null 2>>"$LOGS/3.log"
+    mkdir -p "$WORK/empty-home"
+    cp "$WORK/home/VelStore.ini" "$WORK/empty-home/"
     for run in $(seq $((RUNS * 2))); do
         launch startup_s 3 --first-paint --cwd "$WORK/home" -- "$BIN/velbench" startup || return 1
         launch minimal_s 3 --first-paint -- "$BIN/velbench-minimal" || return 1
+        # Where the time goes: the client without apps, and the reference
+        # once it has loaded fonts.
+        launch startup_empty_s 3 --first-paint --cwd "$WORK/empty-home" -- "$BIN/velbench" \
+            startup || return 1
+        launch minimal_label_s 3 --first-paint -- "$BIN/velbench-minimal" --label || return 1
     done
 }
 
@@ -347,6 +354,13 @@ report_startup() {
     row 3 "start-up, 45 apps in store.xml, to the first painted frame" \
         "$(calc "$client * 1000" 1) ms" "minimal 675x500 window: $(calc "$ref * 1000" 1) ms" \
         "time $ratio" "<= 1.5" "$(met "$ratio <= 1.5")"
+    local empty label
+    empty=$(median startup_empty_s)
+    label=$(median minimal_label_s)
+    row 3 "... (for the analysis) the same with an empty store.xml" \
+        "$(calc "$empty * 1000" 1) ms" "minimal window" "time $(calc "$empty / $ref" 2)" "" "info"
+    row 3 "... (for the analysis) the minimal window with one text label" \
+        "$(calc "$label * 1000" 1) ms" "minimal window" "time $(calc "$label / $ref" 2)" "" "info"
 }
 
 report_frontpage() {
