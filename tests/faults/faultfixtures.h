@@ -57,8 +57,10 @@ inline QStringList registeredIds()
     QStringList ids;
     if (!xml.load(QLatin1String(StoreXml::FileName)))
         return ids;
-    for (VelLocalApp *app : xml.apps())
+    const QList<VelLocalApp *> apps = xml.apps();
+    for (VelLocalApp *app : apps)
         ids << app->id();
+    qDeleteAll(apps); // the loaded apps are the caller's
     return ids;
 }
 
