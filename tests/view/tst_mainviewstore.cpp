@@ -276,6 +276,39 @@ private slots:
         QVERIFY(!view()->gridPage(0)->isHidden());
     }
 
+    // A detail page that changed what its list shows makes the list reload
+    // when the user goes back to it; without a change it is shown as it was.
+    void backReloadsListAfterChange_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("changed") << true;
+        QTest::newRow("unchanged") << false;
+    }
+
+    void backReloadsListAfterChange()
+    {
+        QFETCH(bool, changed);
+        startSignedIn();
+        VelAppWidget *front = view()->currentPage();
+        openFirstDetailPage();
+        auto *detail = view()->currentPage();
+        if (changed)
+            emit detail->hasUpdate();
+        m_proxy->clear();
+        QTest::mouseClick(view()->backButton(), Qt::LeftButton);
+        QCOMPARE(view()->currentPage(), front);
+        QCOMPARE(m_proxy->serviceMethods(),
+                 changed ? QStringList({"WS_SearchApps"}) : QStringList());
+        QVERIFY(qobject_cast<OnlineStoreWidget *>(front)->panel()->tileAt(0, 0));
+        QVERIFY(!view()->isNavigationLocked());
+
+        // The mark is used up by one return.
+        openFirstDetailPage();
+        m_proxy->clear();
+        QTest::mouseClick(view()->backButton(), Qt::LeftButton);
+        QVERIFY(m_proxy->serviceMethods().isEmpty());
+    }
+
     void sessionExpiryAsksToSignInAgain()
     {
         startSignedIn({QStringLiteral("--force-error"), QStringLiteral("WS_GetTopRatedApp=2")});
@@ -667,6 +700,8 @@ private:
                 tile = candidate;
         }
         QVERIFY(tile);
+        // A tile takes one run request a second.
+        QTRY_VERIFY(!tile->isExecutePending());
         QTest::mouseDClick(tile, Qt::LeftButton);
         QTRY_VERIFY(qobject_cast<AppInfoPage *>(view()->currentPage()));
     }
