@@ -1,7 +1,8 @@
 // ZIP unpacking of arbitrary archive bytes: whatever the archive holds,
 // nothing appears outside the target folder (the folders around it are
-// scanned after every run), nothing inside is a link or leads out, no entry
-// gets more than rwxr-xr-x, and no run crashes or hangs.
+// scanned after every run), nothing inside is a link, leads out or begins
+// with a drive letter, no entry is writable by others, and no run crashes or
+// hangs.
 //
 // The input's size picks the options: plain, verified first, or cancelled
 // after a number of checks taken from the first byte.
@@ -64,6 +65,10 @@ void checkTarget()
             fuzz::fail("a special file was unpacked", info.filePath());
         if (info.permissions() & TooWide)
             fuzz::fail("an entry is writable by others", info.filePath());
+        // Harmless here, but on Windows "C:" leads out of any folder.
+        const QString relative = QDir(top).relativeFilePath(info.canonicalFilePath());
+        if (relative.size() >= 2 && relative.at(1) == QLatin1Char(':') && relative.at(0).isLetter())
+            fuzz::fail("an entry begins with a drive letter", info.filePath());
     }
 }
 

@@ -70,8 +70,8 @@ file=$(grep -o "/ws/at.php?file=[^']*" "$corpus/downloadpage/page.html" | head -
 curl -s -D "$work/headers" -o "$work/package" "$base$file"
 grep -i '^content-disposition:' "$work/headers" | tr -d '\r' >"$corpus/disposition/server.txt"
 
-# Archives: a plain one, one with folders, one with a link and one whose
-# entries climb out (kept by -P).
+# Archives: a plain one, one with folders, one with a link, one whose
+# entries climb out (kept by -P) and one behind a drive letter.
 z=$corpus/zipunpacker
 mkdir -p "$work/tree/app/data"
 printf 'MZ' >"$work/tree/app/setup.exe"
@@ -82,4 +82,5 @@ ln -s ../setup.exe "$work/tree/app/data/link"
 (cd "$work/tree/app" && bsdtar -c --format zip -f "$z/link.zip" data/link setup.exe)
 (cd "$work/tree/app" && bsdtar -c --format zip -P -s ',^,../,' -f "$z/climbing.zip" setup.exe)
 (cd "$work/tree/app" && bsdtar -c --format zip --options zip:compression=store -f "$z/stored.zip" data/readme.txt)
+(cd "$work/tree/app" && bsdtar -c --format zip -s ',^,./C:/,' -f "$z/drive-letter.zip" setup.exe)
 echo "Seeds written to $corpus"
