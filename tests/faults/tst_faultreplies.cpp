@@ -28,7 +28,7 @@
 namespace {
 using faults::FaultRelay;
 
-constexpr int TimeoutSeconds = 1;
+constexpr int TimeoutSeconds = 2;
 constexpr int WaitMs = 15000;
 
 enum class Path
@@ -106,7 +106,6 @@ private slots:
         m_relay = std::make_unique<FaultRelay>(m_server.baseUrl());
         QVERIFY(m_relay->listen());
         QVERIFY(DemoServer::writeSettings(m_relay->baseUrl()));
-        QVERIFY(faults::writeSetting(QStringLiteral("ws/timeoutSeconds"), TimeoutSeconds));
         QVERIFY(faults::writeSetting(QStringLiteral("install/appsRoot"),
                                      m_dir->filePath(QStringLiteral("Apps/"))));
         m_view = std::make_unique<MainView>(nullptr);
@@ -162,6 +161,10 @@ private slots:
             before = m_view->currentPage();
         }
 
+        // A short time-out only where the store falls silent, so that slow
+        // machines do not time out the calls that are meant to work.
+        if (fault == FaultRelay::Silent)
+            QVERIFY(faults::writeSetting(QStringLiteral("ws/timeoutSeconds"), TimeoutSeconds));
         m_relay->setFault(method, fault);
         switch (path) {
         case Path::SignIn:
@@ -186,6 +189,7 @@ private slots:
             !m_view->isNavigationLocked() && answer.answered() >= expectedDialogs(outcome), WaitMs);
         QVERIFY2(m_relay->faultsServed() > 0, "the fault was never reached");
         m_relay->clearFault();
+        QVERIFY(faults::writeSetting(QStringLiteral("ws/timeoutSeconds"), QString()));
 
         QStringList texts;
         switch (outcome) {
