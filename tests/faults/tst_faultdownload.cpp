@@ -170,22 +170,31 @@ private slots:
     // download is undone. Root ignores permissions, so it cannot run there.
     void appsRootNotWritable_data()
     {
-        QTest::addColumn<QString>("locked");
+        QTest::addColumn<QString>("blocker");
+        QTest::addColumn<bool>("isFile"); // else a folder without write permission
         QTest::addColumn<QString>("root");
-        QTest::newRow("root not writable") << "Apps"
-                                           << "Apps/";
-        QTest::newRow("parent not writable") << "locked"
-                                             << "locked/Velmor/Apps/";
+        QTest::newRow("root not writable") << "Apps" << false << "Apps/";
+        QTest::newRow("parent not writable") << "locked" << false << "locked/Velmor/Apps/";
+        // A file where a folder should be stops root as well.
+        QTest::newRow("root is a file") << "Apps" << true << "Apps/";
+        QTest::newRow("parent is a file") << "blocker" << true << "blocker/Velmor/Apps/";
     }
 
     void appsRootNotWritable()
     {
-        if (faults::runsAsRoot())
-            QSKIP("runs as root, which may write into a folder without write permission");
-        QFETCH(QString, locked);
+        QFETCH(QString, blocker);
+        QFETCH(bool, isFile);
         QFETCH(QString, root);
+        if (!isFile && faults::runsAsRoot())
+            QSKIP("runs as root, which may write into a folder without write permission");
         setAppsRoot(m_dir->filePath(root));
-        lock(m_dir->filePath(locked));
+        const QString blockerPath = m_dir->filePath(blocker);
+        if (isFile) {
+            QFile file(blockerPath);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("not a folder") > 0);
+        } else {
+            lock(blockerPath);
+        }
         startServer();
         MessageBoxAnswerer answer(VelMessageBox::Ok);
         answer.setRepeat(true);
@@ -194,8 +203,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_view->downloads().isEmpty(), WaitMs);
         QCOMPARE(answer.texts(), QStringList{QLatin1String(DownloadThread::InstallFailedText)});
         verifyNothingLeft(SetupApp);
-        QCOMPARE(QDir(m_dir->filePath(locked)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList());
+        if (isFile) {
+            QVERIFY(QFileInfo(blockerPath).isFile());
+        } else {
+            QCOMPARE(QDir(blockerPath).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                     QStringList());
+        }
         verifyUsable();
         QCOMPARE(answer.answered(), 1);
     }
@@ -217,48 +230,77 @@ private slots:
         verifyUsable();
     }
 
-    // A server that takes the connection and then says nothing: the
-    // download ends after the time-out.
-    void silentServer_data()
+    // A link planted in the working directory under the name of the
+    // download: nothing is ever written through it. Runs as root too.
+    void plantedLinkInWorkingDirectory()
     {
-        QTest::addColumn<bool>("pageAnswers");
-        QTest::addColumn<bool>("fileStarts");
-        QTest::newRow("page never answers") << false << false;
-        QTest::newRow("file never answers") << true << false;
-        QTest::newRow("file stalls midway") << true << true;
+        const QString outside = m_dir->filePath(QStringLiteral("outside/") + SampleName);
+        QVERIFY(QDir().mkpath(QFileInfo(outside).path()));
+        QVERIFY(QFile::link(outside, SampleName));
+        startServer({QStringLiteral("--extra-file"), SampleName + QStringLiteral(":10K")});
+        MessageBoxAnswerer answer(VelMessageBox::Ok);
+        answer.setRepeat(true);
+        QVERIFY(download(ThroughputApp));
+
+        QTRY_VERIFY_WITH_TIMEOUT(m_view->downloads().isEmpty(), WaitMs);
+        QVERIFY(!QFileInfo::exists(outside));
+        QCOMPARE(QFileInfo(SampleName).symLinkTarget(), outside);
+        if (VelLocalApp *record = m_view->findLocalApp(ThroughputApp)) {
+            // Installed under another name: the app is whole.
+            QCOMPARE(QFileInfo(appFolder(ThroughputApp) + QLatin1Char('/') + SampleName).size(),
+                     qint64(10 * 1024));
+            QCOMPARE(record->downloadedPercentage(), 100);
+        } else {
+            QVERIFY(!QFileInfo::exists(appFolder(ThroughputApp)));
+        }
+        QCOMPARE(faults::strayFiles(m_work), QStringList{SampleName});
+        QCOMPARE(answer.answered(), 0);
+        verifyUsable();
     }
 
-    void silentServer()
+    // A download server that falls silent, stalls, fails or serves a page
+    // without a file: the download ends after the time-out or at once, with
+    // nothing left. An icon that never comes only costs the icon.
+    void brokenDownloadServer_data()
     {
-        QFETCH(bool, pageAnswers);
-        QFETCH(bool, fileStarts);
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("file");
+        QTest::addColumn<bool>("iconSilent");
+        QTest::addColumn<bool>("installs");
+        QTest::newRow("page never answers") << int(Silent) << int(Whole) << false << false;
+        QTest::newRow("page status 500") << int(ServerError) << int(Whole) << false << false;
+        QTest::newRow("page without file") << int(NoFilePath) << int(Whole) << false << false;
+        QTest::newRow("file never answers") << int(Whole) << int(Silent) << false << false;
+        QTest::newRow("file stalls midway") << int(Whole) << int(Stalls) << false << false;
+        QTest::newRow("file status 500") << int(Whole) << int(ServerError) << false << false;
+        QTest::newRow("icon never answers") << int(Whole) << int(Whole) << true << true;
+    }
+
+    void brokenDownloadServer()
+    {
+        QFETCH(int, page);
+        QFETCH(int, file);
+        QFETCH(bool, iconSilent);
+        QFETCH(bool, installs);
         m_scripted = std::make_unique<LocalHttpServer>();
         QVERIFY(m_scripted->listen());
         QVERIFY(faults::writeSetting(QStringLiteral("store/baseUrl"), m_scripted->baseUrl()));
         QVERIFY(faults::writeSetting(QStringLiteral("ws/timeoutSeconds"), 1));
-        LocalHttpServer::Response silent;
-        silent.neverAnswer = true;
-        m_scripted->setResponse(
-            QStringLiteral("/ws/download.php"),
-            pageAnswers ? LocalHttpServer::ok("<a href='/ws/at.php?file=k'>", "text/html")
-                        : silent);
-        LocalHttpServer::Response file = silent;
-        if (fileStarts) {
-            file = LocalHttpServer::ok({}, "application/octet-stream");
-            file.headers.append(qMakePair(QByteArray("Content-Disposition"),
-                                          QByteArray("attachment; filename=\"Stalled.exe\"")));
-            file.chunks = {QByteArray(2000, 'a'), QByteArray(2000, 'b')};
-            file.chunkDelayMs = 10 * WaitMs;
-        }
-        m_scripted->setResponse(QStringLiteral("/ws/at.php"), file);
+        const QString id = QStringLiteral("19998");
+        const QByteArray program = "#!/bin/sh\necho stalled\n";
+        m_scripted->setResponse(QStringLiteral("/ws/download.php"), answer(page, program));
+        m_scripted->setResponse(QStringLiteral("/ws/at.php"), answer(file, program));
+        LocalHttpServer::Response icon = LocalHttpServer::status(404);
+        icon.neverAnswer = iconSilent;
+        m_scripted->setResponse(QStringLiteral("/icon.png"), icon);
         makeView();
-        VelGlobalApp store(QStringLiteral("19998"), QStringLiteral("Stalled"), QString(),
-                           QStringLiteral("Stalled.exe"), QStringLiteral("Never arrives"),
+        VelGlobalApp store(id, QStringLiteral("Stalled"), m_scripted->baseUrl() + "/icon.png",
+                           QStringLiteral("Stalled.exe"), QStringLiteral("Slow to come"),
                            QStringLiteral("1.0"));
         m_view->downloadApp(nullptr, &store,
                             m_scripted->baseUrl() + QStringLiteral("/ws/download.php?ticket=k"));
         QCOMPARE(m_view->downloads().size(), 1);
-        if (fileStarts) {
+        if (file == Stalls) {
             QPointer<DownloadThread> running = m_view->downloads().constFirst();
             QTRY_VERIFY_WITH_TIMEOUT(!running || running->state() == DownloadThread::Receiving,
                                      WaitMs);
@@ -266,11 +308,56 @@ private slots:
         }
 
         QTRY_VERIFY_WITH_TIMEOUT(m_view->downloads().isEmpty(), WaitMs);
-        verifyNothingLeft(QStringLiteral("19998"));
+        if (installs) {
+            VelLocalApp *record = m_view->findLocalApp(id);
+            QVERIFY(record);
+            QCOMPARE(record->downloadedPercentage(), 100);
+            QVERIFY(record->iconPath().isEmpty());
+            QVERIFY(QFileInfo(appFolder(id) + QStringLiteral("/Stalled.exe")).isFile());
+            QCOMPARE(faults::registeredIds(), QStringList{id});
+            QCOMPARE(faults::strayFiles(m_work), QStringList());
+        } else {
+            verifyNothingLeft(id);
+        }
         verifyUsable();
     }
 
 private:
+    enum Answer
+    {
+        Whole,       // the download page, or the file
+        Silent,      // takes the request, never answers
+        ServerError, // status 500
+        NoFilePath,  // a page without "/ws/at.php?file="
+        Stalls       // the file's first part, then nothing
+    };
+
+    static LocalHttpServer::Response answer(int kind, const QByteArray &program)
+    {
+        LocalHttpServer::Response response;
+        switch (kind) {
+        case Silent:
+            response.neverAnswer = true;
+            return response;
+        case ServerError:
+            return LocalHttpServer::status(500, "<a href='/ws/at.php?file=k'>");
+        case NoFilePath:
+            return LocalHttpServer::ok("<html>This ticket is gone.</html>", "text/html");
+        default:
+            break;
+        }
+        // The same answer serves as page and as file.
+        response = LocalHttpServer::ok("<a href='/ws/at.php?file=k'>\n" + program,
+                                       "application/octet-stream");
+        response.headers.append(qMakePair(QByteArray("Content-Disposition"),
+                                          QByteArray("attachment; filename=\"Stalled.exe\"")));
+        if (kind == Stalls) {
+            response.chunks = {QByteArray(2000, 'a'), QByteArray(2000, 'b')};
+            response.chunkDelayMs = 10 * WaitMs;
+        }
+        return response;
+    }
+
     void setAppsRoot(const QString &root)
     {
         QVERIFY(faults::writeSetting(QStringLiteral("install/appsRoot"), root));
