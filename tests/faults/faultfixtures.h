@@ -134,7 +134,8 @@ public:
         ServerError, // status 500 with an error page
         Garbage,     // status 200, bytes that are no reply document
         Truncated,   // status 200, the store's reply cut in the middle
-        Silent       // the connection stays open and nothing comes back
+        Silent,      // the connection stays open and nothing comes back
+        Dropped      // the connection is closed before any answer
     };
 
     explicit FaultRelay(const QString &upstreamBaseUrl)
@@ -183,6 +184,9 @@ private:
             return response;
         case Silent:
             response.neverAnswer = true;
+            return response;
+        case Dropped:
+            response.closeWithoutAnswer = true;
             return response;
         case None:
             break;

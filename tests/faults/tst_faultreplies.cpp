@@ -81,10 +81,9 @@ const struct
     const char *name;
     FaultRelay::Fault fault;
 } Faults[] = {
-    {"status 500", FaultRelay::ServerError},
-    {"garbage", FaultRelay::Garbage},
-    {"truncated", FaultRelay::Truncated},
-    {"no answer", FaultRelay::Silent},
+    {"status 500", FaultRelay::ServerError}, {"garbage", FaultRelay::Garbage},
+    {"truncated", FaultRelay::Truncated},    {"no answer", FaultRelay::Silent},
+    {"dropped", FaultRelay::Dropped},
 };
 } // namespace
 
