@@ -1,10 +1,15 @@
 #include "model/storexml.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 namespace {
 
@@ -400,7 +405,35 @@ bool StoreXml::save(const QString &path) const
         records.append(recordOf(*app));
     const QByteArray bytes = composeFile(records);
 
-    // The old file stays in place until the new one is complete.
+    return replaceFile(path, bytes);
+}
+
+// The old file stays in place until the new one is complete. The registry is
+// written after every download and every drop, on the GUI thread: waiting
+// for the disk there (as QSaveFile does) stalls the window for a long time
+// while downloads fill the disk. A rename over the old file is atomic all
+// the same, and the file systems in use write a replacing file's data
+// before the rename.
+bool StoreXml::replaceFile(const QString &path, const QByteArray &bytes)
+{
+#ifdef Q_OS_UNIX
+    const QFileInfo target(path);
+    if (!target.isSymLink()) {
+        QTemporaryFile temp(
+            target.dir().filePath(QLatin1Char('.') + target.fileName() + QLatin1String(".XXXXXX")));
+        if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush())
+            return false;
+        if (target.exists())
+            temp.setPermissions(target.permissions());
+        const QString written = temp.fileName();
+        temp.close();
+        if (std::rename(QFile::encodeName(written).constData(),
+                        QFile::encodeName(path).constData()) != 0)
+            return false;
+        temp.setAutoRemove(false);
+        return true;
+    }
+#endif
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -92,6 +92,7 @@ public:
 
 private:
     static QString keepAside(const QString &path, const QByteArray &bytes);
+    static bool replaceFile(const QString &path, const QByteArray &bytes);
 
     QList<VelLocalApp *> m_apps;
     // Loaded records that no panel will take; nobody else ever sees them.
