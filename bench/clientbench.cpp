@@ -326,26 +326,28 @@ struct Transfer
 };
 
 // Started through the main view as a detail page does, one per turn of the
-// event loop; true when the view took them over (it shows a tile for each).
-bool startThroughView(MainView *view, const std::vector<Transfer> &transfers,
-                      std::vector<std::unique_ptr<VelGlobalApp>> *records)
+// event loop; returns how many the view took over (it shows a tile for each).
+// The first one it does not take ends the attempt.
+size_t startThroughView(MainView *view, const std::vector<Transfer> &transfers,
+                        std::vector<std::unique_ptr<VelGlobalApp>> *records)
 {
+    size_t started = 0;
     for (const Transfer &t : transfers) {
         records->push_back(std::make_unique<VelGlobalApp>(t.id, QStringLiteral("Bench ") + t.id,
                                                           QString(), QString(), QString(),
                                                           QStringLiteral("1.0")));
         view->downloadApp(nullptr, records->back().get(), t.link);
         if (!view->findLocalApp(t.id))
-            return false;
+            break;
+        ++started;
         spin(StartSpacingMs);
     }
-    return true;
+    return started;
 }
 
 // What the main view does for a download, without it: a downloading record
 // on a tile of the home grid and its DownloadThread.
-void startDirect(MainView *view, const std::vector<Transfer> &transfers, int *pending,
-                 bool trace)
+void startDirect(MainView *view, const std::vector<Transfer> &transfers, int *pending, bool trace)
 {
     VelPanel *grid = view->gridPage(view->currentGridPage());
     for (const Transfer &t : transfers) {
@@ -395,14 +397,19 @@ int Benches::responsiveness(const QStringList &args)
         note(QStringLiteral("%1 ms: downloads start").arg(monotonicNs() / 1000000));
     std::vector<std::unique_ptr<VelGlobalApp>> records;
     int pending = 0;
-    const bool viaView = startThroughView(view, transfers, &records);
-    if (!viaView) {
-        note(QStringLiteral("responsiveness: MainView::downloadApp starts no download yet; "
+    const size_t viaView = startThroughView(view, transfers, &records);
+    if (viaView > 0 && viaView < transfers.size()) {
+        note(QStringLiteral("responsiveness: MainView::downloadApp refused download %1")
+                 .arg(viaView + 1));
+        return 1;
+    }
+    if (viaView == 0) {
+        note(QStringLiteral("responsiveness: MainView::downloadApp starts no download; "
                             "the downloads run as DownloadThreads on home-grid tiles"));
         startDirect(view, transfers, &pending, trace);
     }
-    const bool ended =
-        waitFor([&] { return viaView ? !view->hasDownloads() : pending == 0; }, DownloadsTimeoutMs);
+    const bool ended = waitFor([&] { return viaView > 0 ? !view->hasDownloads() : pending == 0; },
+                               DownloadsTimeoutMs);
     const double longestGapMs = meter.stopMs();
     if (trace)
         note(QStringLiteral("%1 ms: the longest gap (%2 ms) ended")
@@ -416,6 +423,6 @@ int Benches::responsiveness(const QStringList &args)
         return 1;
     }
     result(QStringLiteral("tick_gap_ms"), longestGapMs);
-    result(QStringLiteral("via_main_view"), viaView ? 1 : 0);
+    result(QStringLiteral("via_main_view"), viaView > 0 ? 1 : 0);
     return 0;
 }
