@@ -139,15 +139,17 @@ void DownloadThread::downloadReadyRead()
         return;
     if (!m_fileNameChosen && !chooseFile())
         return;
+    // Until the installation begins, a failure leaves an installed copy of
+    // the app as it is.
     if (m_reply->isOpen() && !m_file->append(m_reply->readAll()))
-        fail(Cleanup::FileAndFolder); // the disk is full or gone
+        fail(Cleanup::FileOnly); // the disk is full or gone
 }
 
 bool DownloadThread::chooseFile()
 {
     // An error page is no app, whatever its body.
     if (DownloadRules::isErrorStatus(httpStatus(m_reply))) {
-        fail(Cleanup::FileAndFolder);
+        fail(Cleanup::FileOnly);
         return false;
     }
     const QString named = DownloadRules::fileNameFromHeaders(m_reply->rawHeaderPairs());
@@ -190,7 +192,7 @@ void DownloadThread::fileReplyFinished()
     const bool failed =
         reply->error() != QNetworkReply::NoError || DownloadRules::isErrorStatus(httpStatus(reply));
     if (failed || !m_file || !m_file->close()) {
-        fail(Cleanup::FileAndFolder);
+        fail(Cleanup::FileOnly);
         return;
     }
     install();

@@ -36,6 +36,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
@@ -1222,6 +1223,9 @@ void MainView::downloadApp(VelAppWidget *page, VelGlobalApp *app, QString url)
                 old->disconnect(this);
                 delete old;
             }
+            // Remembered at the start of an update, not of a restart of one.
+            if (!record->isDownloading())
+                m_updating.insert(record->id(), {record->version(), record->iconPath()});
             record->setVersion(store->version());
             int slot = -1;
             int row = -1;
@@ -1234,10 +1238,7 @@ void MainView::downloadApp(VelAppWidget *page, VelGlobalApp *app, QString url)
                 target = record->panelIndex();
                 tile = m_gridPages[target]->tileAt(row, column);
             }
-            // Only an icon the client saved in the app's folder is removed.
-            const QString oldIcon = record->iconPath();
-            if (!oldIcon.isEmpty() && AppFolder::isInsideRoot(oldIcon))
-                QFile::remove(oldIcon);
+            // The old icon file goes once the update has succeeded.
             record->setIcon(store->iconPath());
             if (QPixmap *picture = store->rawIcon())
                 record->setRawIcon(new QPixmap(*picture));
@@ -1251,6 +1252,7 @@ void MainView::downloadApp(VelAppWidget *page, VelGlobalApp *app, QString url)
                     break;
                 }
             }
+            m_updating.remove(store->id());
             record = new VelLocalApp(store->id(), store->name(), store->iconPath(),
                                      VelSettings::appsRoot() + store->id(), store->exeName(),
                                      store->description(), store->version(), target, true);
@@ -1280,11 +1282,44 @@ void MainView::downloadApp(VelAppWidget *page, VelGlobalApp *app, QString url)
     releaseNavigation();
 }
 
+namespace {
+// Only an icon the client saved in an app's folder is removed.
+void removeSavedIcon(const QString &path)
+{
+    if (!path.isEmpty() && AppFolder::isInsideRoot(path))
+        QFile::remove(path);
+}
+} // namespace
+
 void MainView::appDownloadFinished(DownloadThread *download)
 {
     m_downloads.removeOne(download);
     download->deleteLater();
+    if (VelLocalApp *app = download->app()) {
+        const Installed before = m_updating.take(app->id());
+        if (before.iconPath != app->iconPath())
+            removeSavedIcon(before.iconPath);
+    }
     saveStoreXml();
+}
+
+// An update that failed before it touched the app's folder leaves the app
+// installed as it was: its version, its icon and its tile.
+bool MainView::restoreInstalled(VelLocalApp *app)
+{
+    const auto found = m_updating.constFind(app->id());
+    if (found == m_updating.constEnd())
+        return false;
+    const Installed before = found.value();
+    m_updating.erase(found);
+    if (!QFileInfo(app->dirPath()).isDir())
+        return false;
+    if (app->iconPath() != before.iconPath)
+        removeSavedIcon(app->iconPath());
+    app->setVersion(before.version);
+    app->setIcon(before.iconPath);
+    app->finishDownload(app->dirPath());
+    return true;
 }
 
 void MainView::removeTileOf(VelLocalApp *app)
@@ -1303,7 +1338,8 @@ void MainView::removeTileOf(VelLocalApp *app)
 
 void MainView::appDownloadCanceled(DownloadThread *download)
 {
-    if (VelLocalApp *app = download->app()) {
+    VelLocalApp *app = download->app();
+    if (app && !restoreInstalled(app)) {
         removeTileOf(app);
         forgetRecord(app);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPoint>
 #include <QPointer>
@@ -219,6 +220,7 @@ private:
     void forgetRecord(VelApp *app);
     DownloadThread *downloadOf(const QString &id) const;
     void removeTileOf(VelLocalApp *app);
+    bool restoreInstalled(VelLocalApp *app);
     void showGridPage(int page);
 
     // Drag and drop. The drop is handled from the event loop, after the
@@ -270,6 +272,14 @@ private:
     QPointer<VelAppWidget> m_currentPage;
     VelComboBox *m_listSelector = nullptr;
     QList<DownloadThread *> m_downloads;
+    // What an installed app was before its update began, by app id: an
+    // update that breaks off before its files arrive gives it back.
+    struct Installed
+    {
+        QString version;
+        QString iconPath;
+    };
+    QHash<QString, Installed> m_updating;
     QList<velProcess *> m_processes;
     DragItem *m_dragImage = nullptr;
     QString m_systemName;

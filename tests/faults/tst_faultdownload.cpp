@@ -166,6 +166,54 @@ private slots:
         QVERIFY(std::is_sorted(shown.cbegin(), shown.cend()));
     }
 
+    // An update of an installed app that breaks off before its files
+    // arrive: the installed app stays as it was, tile and registry entry
+    // included.
+    void updateCutOffKeepsInstalledApp_data()
+    {
+        QTest::addColumn<bool>("kill");
+        QTest::newRow("store killed") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void updateCutOffKeepsInstalledApp()
+    {
+        QFETCH(bool, kill);
+        startServer({QStringLiteral("--rate-bytes-per-sec"), QStringLiteral("100")});
+        QPointer<VelLocalApp> record = download(PlainExeApp);
+        QVERIFY(record);
+        QTRY_VERIFY_WITH_TIMEOUT(m_view->downloads().isEmpty(), WaitMs);
+        QCOMPARE(record->downloadedPercentage(), 100);
+        const QString program = record->dirPath() + QLatin1Char('/') + record->exeName();
+        const QByteArray installed = readAll(program);
+        QVERIFY(!installed.isEmpty());
+        const QString icon = record->iconPath();
+        QVERIFY(QFileInfo(icon).isFile());
+        record->setVersion(QStringLiteral("0.9")); // an older release is installed
+        m_view->saveStoreXml();
+
+        QCOMPARE(download(PlainExeApp), record.data());
+        QCOMPARE(record->version(), m_store->version());
+        QTRY_VERIFY_WITH_TIMEOUT(record->downloadedPercentage() > 0, WaitMs);
+        if (kill)
+            m_server->kill();
+        else
+            m_view->stopDownloadFor(record);
+
+        QTRY_VERIFY_WITH_TIMEOUT(m_view->downloads().isEmpty(), WaitMs);
+        QVERIFY(record);
+        QVERIFY(tileOf(PlainExeApp) && tileOf(PlainExeApp)->app() == record);
+        QVERIFY(!record->isDownloading());
+        QCOMPARE(record->downloadedPercentage(), 100);
+        QCOMPARE(record->version(), QStringLiteral("0.9"));
+        QCOMPARE(record->iconPath(), icon);
+        QVERIFY(QFileInfo(icon).isFile());
+        QCOMPARE(readAll(program), installed);
+        QCOMPARE(faults::strayFiles(m_work), QStringList());
+        m_view->saveStoreXml();
+        QCOMPARE(faults::registeredIds(), QStringList{PlainExeApp});
+    }
+
     // "Can't install this application in your computer!" once, then the
     // download is undone. Root ignores permissions, so it cannot run there.
     void appsRootNotWritable_data()
@@ -450,6 +498,12 @@ private:
         QTest::mouseClick(home, Qt::LeftButton);
         QVERIFY(!m_view->currentPage());
         QVERIFY(!m_view->gridPage(m_view->currentGridPage())->isHidden());
+    }
+
+    static QByteArray readAll(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     static QString toText(const QList<int> &values)
