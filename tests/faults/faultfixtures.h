@@ -153,8 +153,10 @@ public:
         m_method = method;
         m_fault = fault;
     }
-    void clearFault() { m_fault = None; }
-    // How many calls of the chosen method got their fault.
+    // Every picture (GET below "/images/") gets this fault.
+    void setPictureFault(Fault fault) { m_pictureFault = fault; }
+    void clearFault() { m_fault = m_pictureFault = None; }
+    // How many requests got their fault.
     int faultsServed() const { return m_served; }
 
     static QString serviceMethod(const QByteArray &body)
@@ -166,13 +168,17 @@ public:
 private:
     LocalHttpServer::Response answer(const LocalHttpServer::Request &request)
     {
-        const bool hit = m_fault != None && request.path == "/ws/server.php" &&
-                         serviceMethod(request.body) == m_method;
-        if (!hit)
+        Fault fault = None;
+        if (m_fault != None && request.path == "/ws/server.php" &&
+            serviceMethod(request.body) == m_method)
+            fault = m_fault;
+        else if (request.path.startsWith("/images/"))
+            fault = m_pictureFault;
+        if (fault == None)
             return forward(request);
         ++m_served;
         LocalHttpServer::Response response;
-        switch (m_fault) {
+        switch (fault) {
         case ServerError:
             return LocalHttpServer::status(
                 500, "<html><body><h1>Internal Server Error</h1></body></html>");
@@ -267,6 +273,7 @@ private:
     quint16 m_upstreamPort;
     QString m_method;
     Fault m_fault = None;
+    Fault m_pictureFault = None;
     int m_served = 0;
 };
 

@@ -244,6 +244,46 @@ private slots:
         QCOMPARE(answer.texts(), texts);
     }
 
+    // Icons and screenshots that fail every way: the pages show without
+    // them, can be left while the pictures are on their way, and nothing
+    // is reported.
+    void faultOnPictures_data()
+    {
+        QTest::addColumn<FaultRelay::Fault>("fault");
+        for (const auto &f : Faults)
+            QTest::newRow(f.name) << f.fault;
+    }
+
+    void faultOnPictures()
+    {
+        QFETCH(FaultRelay::Fault, fault);
+        if (fault == FaultRelay::Silent)
+            QVERIFY(faults::writeSetting(QStringLiteral("ws/timeoutSeconds"), TimeoutSeconds));
+        m_relay->setPictureFault(fault);
+        MessageBoxAnswerer answer(VelMessageBox::Ok);
+        answer.setRepeat(true);
+        openStore();
+        signIn();
+        QTRY_VERIFY(m_relay->faultsServed() > 0); // the front page's icons
+        const int icons = m_relay->faultsServed();
+        openDetailPage();
+        QPointer<VelAppWidget> detail = m_view->currentPage();
+        QTRY_VERIFY(m_relay->faultsServed() > icons); // its screenshots
+        if (auto *thumb = detail->findChild<QWidget *>(QStringLiteral("thumb1")))
+            QTest::mouseClick(thumb, Qt::LeftButton);
+
+        // Left while pictures may still be on their way.
+        QTest::mouseClick(m_view->backButton(), Qt::LeftButton);
+        QVERIFY(front());
+        QTRY_VERIFY(!detail);
+        clickFav(0); // Home
+        QVERIFY(!m_view->currentPage());
+        openStore();
+        QVERIFY(front());
+        QCOMPARE(answer.answered(), 0);
+        QVERIFY(!m_view->isNavigationLocked());
+    }
+
 private:
     static int expectedDialogs(Outcome outcome)
     {
