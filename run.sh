@@ -6,6 +6,7 @@
 #   ./run.sh --offer-update  the store also offers a newer VelStore (a copy
 #                            of this build), which the client downloads and
 #                            installs over itself with VelUpdate.exe
+#   ./run.sh --demo-dir DIR  uses DIR instead of demo/
 #   ./run.sh -- OPTION...    passes the options after "--" to the store,
 #                            e.g. -- --rate-bytes-per-sec 50000 to watch
 #                            downloads progress (server/README.md)
@@ -23,8 +24,6 @@ source tools/deps.sh
 ROOT=$(pwd)
 BUILD="$ROOT/build-run"
 WORK="$ROOT/demo"
-STORE="$WORK/store"
-RELEASE="$WORK/release"
 CLIENT_FILES=(VelStore libvdk.so VelUpdate.exe)
 # Any text other than the client's own "1.0.0.10b" makes the store offer it.
 OFFERED_VERSION="1.0.0.11"
@@ -37,13 +36,17 @@ server_pid=""
 server_url=""
 
 usage() {
-    sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'
 }
 
 read_arguments() {
     while [ $# -gt 0 ]; do
         case "$1" in
             --offer-update) offer_update=1 ;;
+            --demo-dir)
+                [ $# -ge 2 ] || { echo "run.sh: --demo-dir needs a folder" >&2; exit 2; }
+                WORK=$(realpath -m "$2")
+                shift ;;
             -h|--help) usage; exit 0 ;;
             --) shift; server_extra=("$@"); break ;;
             *) echo "run.sh: unknown option '$1'" >&2; usage >&2; exit 2 ;;
@@ -220,6 +223,8 @@ run_client() {
 }
 
 read_arguments "$@"
+STORE="$WORK/store"
+RELEASE="$WORK/release"
 vel_install_deps
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     echo "No display found: running on a virtual screen (nothing will be visible)." >&2
