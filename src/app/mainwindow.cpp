@@ -27,6 +27,10 @@ MainWindow::MainWindow(QWidget *parent)
       m_form(std::make_unique<MainWindowForm>())
 {
     m_form->setupUi(this);
+    // A style sheet replaced before the window has been polished stays in
+    // effect for the widgets polished later: the form's white background
+    // would be painted behind every label and panel without one of its own.
+    ensurePolished();
 
     setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(QStringLiteral("background:transparent"));

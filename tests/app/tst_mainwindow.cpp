@@ -1,7 +1,12 @@
 #include "app/mainwindow.h"
 #include "app/titlebutton.h"
 #include "app/velmessagebox.h"
+#include "local/pagebuttons.h"
+#include "local/thumbnailitem.h"
+#include "local/velpanel.h"
 #include "messageboxanswerer.h"
+#include "model/storexml.h"
+#include "model/vellocalapp.h"
 #include "simulatedheadset.h"
 #include "view/mainview.h"
 
@@ -77,12 +82,15 @@ private slots:
     void f1OpensTheGuide();
     void missingGuideIsIgnored();
     void minimizeButton();
+    void homeGridShowsTheBackgroundPicture();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<MainWindow> m_window;
     MainView *m_view = nullptr;
     QPushButton *titleButton(const char *name) const;
+    void openWindow();
+    QStringList pointsPaintedOver(const QList<QPoint> &viewPoints) const;
 };
 
 QPushButton *TestMainWindow::titleButton(const char *name) const
@@ -102,6 +110,12 @@ void TestMainWindow::init()
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir::setCurrent(m_dir->path()));
     SimulatedHeadset::reset();
+    openWindow();
+}
+
+void TestMainWindow::openWindow()
+{
+    m_window.reset();
     m_window = std::make_unique<MainWindow>(nullptr);
     m_window->move(100, 100);
     m_window->show();
@@ -313,6 +327,67 @@ void TestMainWindow::minimizeButton()
 {
     QTest::mouseClick(titleButton("minimizeButton"), Qt::LeftButton);
     QTRY_VERIFY(m_window->windowState() & Qt::WindowMinimized);
+}
+
+// The view points where the window shows something else than the main
+// view's background picture.
+QStringList TestMainWindow::pointsPaintedOver(const QList<QPoint> &viewPoints) const
+{
+    QApplication::processEvents();
+    const QImage window = m_window->grab().toImage();
+    const QImage background = m_view->backgroundLabel()->grab().toImage();
+    QStringList painted;
+    for (const QPoint &point : viewPoints) {
+        const QRgb shown = window.pixel(m_view->mapTo(m_window.get(), point));
+        if (shown != background.pixel(point))
+            painted.append(QStringLiteral("(%1, %2) %3")
+                               .arg(point.x())
+                               .arg(point.y())
+                               .arg(QColor(shown).name()));
+    }
+    return painted;
+}
+
+// Nothing of the grid pages but their tiles' pictures and names covers the
+// background: not the panels, their inner areas, nor the tiles' labels
+// (which were painted white, as the window's first style sheet had it).
+void TestMainWindow::homeGridShowsTheBackgroundPicture()
+{
+    m_window.reset(); // which writes its own registry
+    {
+        VelLocalApp first(QStringLiteral("101"), QStringLiteral("Notepad"), QString(), QString(),
+                          QStringLiteral("run.exe"), QString(), QStringLiteral("1.0"), 0, false);
+        VelLocalApp second(QStringLiteral("102"), QStringLiteral("Paint"), QString(), QString(),
+                           QStringLiteral("run.exe"), QString(), QStringLiteral("1.0"), 0, false);
+        StoreXml xml;
+        xml.addApp(&first);
+        xml.addApp(&second);
+        QVERIFY(xml.save(QLatin1String(StoreXml::FileName)));
+    }
+    openWindow();
+
+    const QPoint page = m_view->gridPage(0)->pos();
+    const int cell = VelPanel::CellWidth;
+    const int row = VelPanel::RowHeight;
+    const QList<QPoint> emptyPlaces = {
+        page + QPoint(4 * cell + cell / 2, 2 * row + row / 2), // an empty cell
+        page + QPoint(5 * cell + 10, row),                     // right of the cells
+        page + QPoint(cell / 2, 3 * row + 6)};                 // below them
+    ThumbnailItem *tile = m_view->gridPage(0)->tileAt(0, 1);
+    QVERIFY(tile);
+    QVERIFY(!tile->hasFocus());
+    const QPoint tileCorner = tile->mapTo(m_view, QPoint(1, 1));
+    const QPoint titleCorner = tile->mapTo(m_view, QPoint(1, ThumbnailItem::TitleY + 1));
+    const QStringList painted =
+        pointsPaintedOver(emptyPlaces + QList<QPoint>{tileCorner, titleCorner});
+    QVERIFY2(painted.isEmpty(), qPrintable(painted.join(QStringLiteral(", "))));
+
+    for (int i = 1; i < MainView::GridPageCount; ++i) {
+        m_view->pageButtonCliked(i);
+        QVERIFY(!m_view->gridPage(i)->isHidden());
+        const QStringList paintedOnPage = pointsPaintedOver(emptyPlaces);
+        QVERIFY2(paintedOnPage.isEmpty(), qPrintable(paintedOnPage.join(QStringLiteral(", "))));
+    }
 }
 
 QTEST_MAIN(TestMainWindow)
