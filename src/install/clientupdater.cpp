@@ -76,9 +76,11 @@ ClientUpdater::Outcome ClientUpdater::update(const Paths &paths)
         options.verifyBeforeWriting = true;
         const ZipUnpacker::Result result =
             ZipUnpacker::unpack(paths.release, paths.clientFolder, {}, options);
-        outcome = result == ZipUnpacker::Result::Done         ? Outcome::Updated
-                  : result == ZipUnpacker::Result::Incomplete ? Outcome::Incomplete
-                                                              : Outcome::Rejected;
+        outcome = result == ZipUnpacker::Result::Done ? Outcome::Updated
+                  : result == ZipUnpacker::Result::Incomplete ||
+                          result == ZipUnpacker::Result::WriteFailed
+                      ? Outcome::Incomplete
+                      : Outcome::Rejected;
         QFile::remove(paths.release);
     }
     const bool started =

@@ -238,7 +238,7 @@ void DownloadThread::startWorker(bool unpack, const QString &folder)
         } else {
             shared->result = copyFile(source, copyTarget, shared->cancelled)
                                  ? ZipUnpacker::Result::Done
-                                 : ZipUnpacker::Result::Incomplete;
+                                 : ZipUnpacker::Result::WriteFailed;
         }
     });
     m_worker->setParent(this);
@@ -260,9 +260,10 @@ void DownloadThread::workerFinished()
         return;
     }
     // An archive that cannot be read whole still installs what it holds;
-    // one that would write outside its folder installs nothing.
+    // one that would write outside its folder installs nothing, and so does
+    // a folder that refuses the app's files (the disk is full).
     if (m_cancelled || result == ZipUnpacker::Result::Refused ||
-        result == ZipUnpacker::Result::Cancelled) {
+        result == ZipUnpacker::Result::Cancelled || result == ZipUnpacker::Result::WriteFailed) {
         fail(Cleanup::FileAndFolder);
         return;
     }

@@ -199,6 +199,7 @@ ZipUnpacker::Result ZipUnpacker::writeEntries(const QString &archivePath, const 
     const QString top = QFileInfo(targetDir).canonicalFilePath();
     QByteArray block(DataBlockBytes, Qt::Uninitialized);
     bool complete = true;
+    bool refusedByDisk = false;
     archive_entry *entry = nullptr;
     int status;
     while ((status = reader.next(&entry)) == ARCHIVE_OK) {
@@ -213,11 +214,11 @@ ZipUnpacker::Result ZipUnpacker::writeEntries(const QString &archivePath, const 
             complete = complete && made;
         } else if (item.kind == Kind::File) {
             parts.removeLast();
-            bool written = makeFolders(top, parts);
-            if (written && QFileInfo(path).isSymLink())
-                written = QFile::remove(path);
+            bool placed = makeFolders(top, parts);
+            if (placed && QFileInfo(path).isSymLink())
+                placed = QFile::remove(path);
             ReplacingFile file(path);
-            written = written && file.open();
+            bool written = placed && file.open();
             la_ssize_t got = 0;
             while (written && (got = reader.read(block.data(), block.size())) > 0) {
                 written = file.write(block.constData(), got);
@@ -227,12 +228,16 @@ ZipUnpacker::Result ZipUnpacker::writeEntries(const QString &archivePath, const 
             written = written && got == 0 && file.commit();
             if (!written)
                 file.discard();
+            // The archive gave its data, the folder did not take it.
+            refusedByDisk = refusedByDisk || (placed && got >= 0 && !written);
             written = written && QFile::setPermissions(path, toPermissions(item.mode));
             complete = complete && written;
         }
         if (stop(cancelled))
             return Result::Cancelled;
     }
+    if (refusedByDisk)
+        return Result::WriteFailed;
     if (status != ARCHIVE_EOF)
         return Result::Incomplete;
     return complete ? Result::Done : Result::Incomplete;
@@ -251,6 +256,8 @@ const char *ZipUnpacker::describe(Result result)
         return "refused";
     case Result::Cancelled:
         return "cancelled";
+    case Result::WriteFailed:
+        return "not written";
     }
     return "unknown";
 }

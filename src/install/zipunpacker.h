@@ -21,7 +21,8 @@ public:
         Incomplete, // some entries could not be written or read
         Unreadable, // not a ZIP archive, or it cannot be opened
         Refused,    // an entry would land outside the folder; nothing written
-        Cancelled   // stopped on request; part of it may be written
+        Cancelled,  // stopped on request; part of it may be written
+        WriteFailed // the archive was whole, but the folder refused a file (disk full)
     };
 
     // Asked between entries and between blocks of data; true stops the work.

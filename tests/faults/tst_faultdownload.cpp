@@ -13,6 +13,7 @@
 #include "ws/systeminfo.h"
 #include "ws/wsrequestbuilder.h"
 #include "ws/wsresponseparser.h"
+#include "zipwriter.h"
 
 #include <QApplication>
 #include <QFile>
@@ -23,6 +24,9 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <csignal>
+#include <sys/resource.h>
 
 // Downloads through the main view that meet a failing store: the server is
 // killed, a transfer trickles, the apps root or the working directory cannot
@@ -275,6 +279,69 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_view->downloads().isEmpty(), WaitMs);
         verifyNothingLeft(PlainExeApp);
         QCOMPARE(answer.answered(), 0);
+        verifyUsable();
+    }
+
+    // The disk fills up (a file size limit stands in for it, also for
+    // root): while the download is written, or while it is unpacked.
+    void diskFull_data()
+    {
+        QTest::addColumn<bool>("whileUnpacking");
+        QTest::newRow("download file") << false;
+        QTest::newRow("unpacked file") << true;
+    }
+
+    void diskFull()
+    {
+        QFETCH(bool, whileUnpacking);
+        constexpr rlim_t Limit = 512 * 1024;
+        const QByteArray big(4 * Limit, '\0');
+        m_scripted = std::make_unique<LocalHttpServer>();
+        QVERIFY(m_scripted->listen());
+        QVERIFY(faults::writeSetting(QStringLiteral("store/baseUrl"), m_scripted->baseUrl()));
+        QByteArray body = big;
+        QByteArray name = "Big.exe";
+        if (whileUnpacking) {
+            const QString archive = m_dir->filePath(QStringLiteral("big.zip"));
+            QVERIFY(ZipWriter()
+                        .file(QStringLiteral("Big.exe"), "#!/bin/sh\n", 0755)
+                        .folder(QStringLiteral("data/"))
+                        .file(QStringLiteral("data/big.bin"), big)
+                        .write(archive));
+            QFile file(archive);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            body = file.readAll();
+            QVERIFY(body.size() < qsizetype(Limit));
+            name = "big.zip";
+        }
+        m_scripted->setResponse(QStringLiteral("/ws/download.php"),
+                                LocalHttpServer::ok("<a href='/ws/at.php?file=k'>", "text/html"));
+        LocalHttpServer::Response file = LocalHttpServer::ok(body, "application/octet-stream");
+        file.headers.append(
+            qMakePair(QByteArray("Content-Disposition"), "attachment; filename=\"" + name + "\""));
+        m_scripted->setResponse(QStringLiteral("/ws/at.php"), file);
+        makeView();
+
+        rlimit before{};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &before) == 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = before;
+        limited.rlim_cur = Limit;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &limited) == 0);
+        MessageBoxAnswerer answer(VelMessageBox::Ok);
+        answer.setRepeat(true);
+        VelGlobalApp store(QStringLiteral("19997"), QStringLiteral("Big"), QString(),
+                           QStringLiteral("Big.exe"), QStringLiteral("Too big"),
+                           QStringLiteral("1.0"));
+        m_view->downloadApp(nullptr, &store,
+                            m_scripted->baseUrl() + QStringLiteral("/ws/download.php?ticket=k"));
+        const bool ended =
+            QTest::qWaitFor([this] { return m_view->downloads().isEmpty(); }, WaitMs);
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previousHandler);
+        QVERIFY(ended);
+
+        verifyNothingLeft(QStringLiteral("19997"));
         verifyUsable();
     }
 
