@@ -97,14 +97,8 @@ MainView::MainView(QWidget *parent) : QWidget(parent), m_clientVersion(ClientVer
 // Pages and tiles go before the records they show.
 MainView::~MainView()
 {
-    // Started apps still running are stopped without their end reports.
-    for (velProcess *process : findChildren<velProcess *>(Qt::FindDirectChildrenOnly)) {
-        process->disconnect();
-        if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(KillWaitMs);
-        }
-    }
+    // Started apps still running stop with their process objects, which
+    // report nothing then.
     // Downloads end before the records they work on, without reports.
     const QList<DownloadThread *> downloads = findChildren<DownloadThread *>();
     m_downloads.clear();

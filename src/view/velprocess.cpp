@@ -3,6 +3,18 @@
 velProcess::velProcess(const QString &appId, QObject *parent) : QProcess(parent), m_appId(appId)
 {
     connect(this, &QProcess::finished, this, &velProcess::prepareFinish);
+    connect(this, &QProcess::errorOccurred, this, &velProcess::reportError);
+}
+
+// QProcess's own destructor would wait for the program and report its end
+// to this object, whose part is gone by then.
+velProcess::~velProcess()
+{
+    disconnect(this, nullptr, this, nullptr);
+    if (state() != QProcess::NotRunning) {
+        kill();
+        waitForFinished(KillWaitMs);
+    }
 }
 
 void velProcess::setProgram(const QString &command)
@@ -31,4 +43,11 @@ QString velProcess::programOf(const QString &command)
 void velProcess::prepareFinish(int exitCode)
 {
     emit finishResult(this, exitCode, errorString());
+}
+
+// A program that never ran has no end of its own to report.
+void velProcess::reportError(QProcess::ProcessError error)
+{
+    if (error == QProcess::FailedToStart)
+        emit finishResult(this, FailedToStartCode, errorString());
 }

@@ -9,7 +9,14 @@ class velProcess : public QProcess
 {
     Q_OBJECT
 public:
+    // The exit code reported for a program that could not be started.
+    static constexpr int FailedToStartCode = -1;
+    // How long the end of the object waits for a killed program.
+    static constexpr int KillWaitMs = 200;
+
     explicit velProcess(const QString &appId, QObject *parent = nullptr);
+    // A program still running is killed, without an end report.
+    ~velProcess() override;
 
     QString appId() const { return m_appId; }
     // The command to start: the executable's full path in double quotes
@@ -27,12 +34,16 @@ public:
     static QString programOf(const QString &command);
 
 signals:
+    // Once per start: when the program ends, or when it could not be started
+    // (exit code FailedToStartCode).
     void finishResult(velProcess *process, int exitCode, QString errorText);
 
 public slots:
     void prepareFinish(int exitCode);
 
 private:
+    void reportError(QProcess::ProcessError error);
+
     QString m_appId;
     QString m_command;
 };

@@ -21,7 +21,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <memory>
+#include <signal.h>
 #include <vector>
 
 namespace {
@@ -261,6 +263,40 @@ private slots:
         QCOMPARE(m_view->processes().size(), 1);
         QVERIFY(!m_view->isNavigationLocked());
         m_view->killAllApps();
+    }
+
+    // A program that cannot be started does not count as running: the
+    // single-instance app can be started once it is there.
+    void appThatFailsToStartIsForgotten()
+    {
+        writeRegistry({{"13551", "Brain Monitor", 0, false}});
+        startView();
+        QVERIFY(QDir().mkpath(appFolder("13551"))); // no "run.exe" in it
+        VelApp *monitor = m_view->gridPage(0)->appAt(0, 0);
+        m_view->appExecute(monitor);
+        QTRY_VERIFY(!m_view->hasRunningApps());
+        QVERIFY(!m_view->isNavigationLocked());
+
+        makeAppFolder(QStringLiteral("13551"), QStringLiteral("exec sleep 30"));
+        m_view->appExecute(monitor);
+        QVERIFY(m_view->isRunning(QStringLiteral("13551")));
+        QCOMPARE(m_view->processes().size(), 1);
+        m_view->killAllApps();
+    }
+
+    // Apps still running when the view goes are stopped, and their ends
+    // reach nothing of the view.
+    void viewGoesWhileAppsRun()
+    {
+        makeAppFolder(QStringLiteral("101"), QStringLiteral("exec sleep 30"));
+        m_view->appExecute(m_view->gridPage(0)->appAt(0, 0));
+        QCOMPARE(m_view->processes().size(), 1);
+        velProcess *process = m_view->processes().at(0);
+        QVERIFY(process->waitForStarted(10000));
+        const qint64 pid = process->processId();
+        m_view.reset();
+        QCOMPARE(::kill(pid_t(pid), 0), -1);
+        QCOMPARE(errno, ESRCH);
     }
 
 private:

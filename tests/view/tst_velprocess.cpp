@@ -2,9 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <signal.h>
 
 namespace {
 QString writeScript(const QString &path, const QByteArray &body)
@@ -29,6 +33,9 @@ private slots:
     void programOf();
     void reportsItsEnd();
     void pathIsNeverSplit();
+    void failedStartIsReportedAsItsEnd_data();
+    void failedStartIsReportedAsItsEnd();
+    void destroyedWhileRunningStopsTheProgram();
 };
 
 void TestVelProcess::commandQuotesThePath()
@@ -91,6 +98,57 @@ void TestVelProcess::pathIsNeverSplit()
     QVERIFY(errors.wait(10000) || !errors.isEmpty());
     QCOMPARE(errors.first().first().value<QProcess::ProcessError>(), QProcess::FailedToStart);
     QVERIFY(!QFileInfo::exists(temp.filePath("pwned")));
+}
+
+void TestVelProcess::failedStartIsReportedAsItsEnd_data()
+{
+    QTest::addColumn<bool>("fileExists");
+    QTest::newRow("missing program") << false;
+    QTest::newRow("not executable") << true;
+}
+
+// Whoever tracks the process learns that it is not running.
+void TestVelProcess::failedStartIsReportedAsItsEnd()
+{
+    QFETCH(bool, fileExists);
+    QTemporaryDir temp;
+    const QString program = temp.filePath("run.exe");
+    if (fileExists) {
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+    }
+    velProcess process("13551");
+    QSignalSpy ends(&process, &velProcess::finishResult);
+    process.setWorkingDirectory(temp.path());
+    process.setProgram(velProcess::commandFor(program));
+    process.start();
+    QVERIFY(!ends.isEmpty() || ends.wait(10000));
+    QCOMPARE(ends.size(), 1);
+    QCOMPARE(ends.first().at(0).value<velProcess *>(), &process);
+    QCOMPARE(ends.first().at(1).toInt(), velProcess::FailedToStartCode);
+    QVERIFY(!ends.first().at(2).toString().isEmpty());
+    QCOMPARE(process.state(), QProcess::NotRunning);
+}
+
+// Deleted while its program runs: the program is stopped, and no end is
+// reported by an object that is half gone.
+void TestVelProcess::destroyedWhileRunningStopsTheProgram()
+{
+    QTemporaryDir temp;
+    const QString script = writeScript(temp.filePath("run.exe"), "exec sleep 30\n");
+    QPointer<velProcess> process = new velProcess("13551");
+    QSignalSpy ends(process.data(), &velProcess::finishResult);
+    process->setWorkingDirectory(temp.path());
+    process->setProgram(velProcess::commandFor(script));
+    process->start();
+    QVERIFY(process->waitForStarted(10000));
+    const qint64 pid = process->processId();
+    QVERIFY(pid > 0);
+    delete process.data();
+    QCOMPARE(ends.size(), 0);
+    QCOMPARE(::kill(pid_t(pid), 0), -1);
+    QCOMPARE(errno, ESRCH);
 }
 
 QTEST_GUILESS_MAIN(TestVelProcess)
