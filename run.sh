@@ -18,6 +18,7 @@
 # The store stops when VelStore quits (also after a client update, once the
 # restarted client quits).
 set -euo pipefail
+CALLER_DIR=$(pwd)
 cd "$(dirname "$0")"
 source tools/deps.sh
 
@@ -45,7 +46,7 @@ read_arguments() {
             --offer-update) offer_update=1 ;;
             --demo-dir)
                 [ $# -ge 2 ] || { echo "run.sh: --demo-dir needs a folder" >&2; exit 2; }
-                WORK=$(realpath -m "$2")
+                WORK=$(cd "$CALLER_DIR" && realpath -m "$2")
                 shift ;;
             -h|--help) usage; exit 0 ;;
             --) shift; server_extra=("$@"); break ;;
@@ -228,7 +229,8 @@ RELEASE="$WORK/release"
 vel_install_deps
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     echo "No display found: running on a virtual screen (nothing will be visible)." >&2
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+    cd "$CALLER_DIR"
+    exec xvfb-run -a -s "-screen 0 1024x768x24" "$ROOT/run.sh" "$@"
 fi
 build
 prepare_workdir

@@ -5,9 +5,9 @@
 # progress shows), arranges the home grid, then takes a client update.
 #   tools/qa/shots.sh [OUTPUT_DIR]      (default docs/)
 set -euo pipefail
+OUT=$(realpath -m "${1:-$(dirname "$0")/../../docs}")
 cd "$(dirname "$0")/../.."
 ROOT=$(pwd)
-OUT=$(realpath -m "${1:-docs}")
 source tools/qa/drive.sh
 
 WORK=$(mktemp -d /tmp/velstore-shots.XXXXXX)
