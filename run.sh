@@ -73,16 +73,20 @@ copy_client() {
     done
 }
 
-# Sets KEY in [SECTION] of an INI file, keeping every other line.
+# Sets KEY (letters only) in [SECTION] of an INI file, keeping every other
+# line.
 ini_set() {
-    local file=$1 section=$2 key=$3 value=$4
-    value=${value//\\/\\\\}
-    value=${value//\"/\\\"}
+    local file=$1 section=$2 key=$3 value=$4 backslash='\' quote='"'
+    # A quoted value keeps commas and spaces; \ and \" inside it are escapes.
+    value=${value//"$backslash"/"$backslash$backslash"}
+    value=${value//"$quote"/"$backslash$quote"}
     touch "$file"
-    awk -v section="[$section]" -v key="$key" -v line="$key=\"$value\"" '
+    # The line goes through the environment: awk -v would undo the escapes.
+    INI_LINE="$key=\"$value\"" awk -v section="[$section]" -v key="$key" '
+        BEGIN { line = ENVIRON["INI_LINE"] }
         function flush() { if (inside && !done) { print line; done = 1 } }
         /^\[.*\][[:space:]]*$/ { flush(); inside = ($0 == section) }
-        inside && index($0, key "=") == 1 { if (!done) print line; done = 1; next }
+        inside && $0 ~ ("^[[:space:]]*" key "[[:space:]]*=") { if (!done) print line; done = 1; next }
         { print }
         END { flush(); if (!done) { if (NR) print ""; print section; print line } }
     ' "$file" >"$file.new"
@@ -93,7 +97,7 @@ ini_has() {
     local file=$1 section=$2 key=$3
     [ -f "$file" ] && awk -v section="[$section]" -v key="$key" '
         /^\[.*\][[:space:]]*$/ { inside = ($0 == section) }
-        inside && index($0, key "=") == 1 { found = 1 }
+        inside && $0 ~ ("^[[:space:]]*" key "[[:space:]]*=") { found = 1 }
         END { exit !found }
     ' "$file"
 }
