@@ -336,9 +336,14 @@ size_t startThroughView(MainView *view, const std::vector<Transfer> &transfers,
         records->push_back(std::make_unique<VelGlobalApp>(t.id, QStringLiteral("Bench ") + t.id,
                                                           QString(), QString(), QString(),
                                                           QStringLiteral("1.0")));
+        const bool locked = view->isNavigationLocked();
         view->downloadApp(nullptr, records->back().get(), t.link);
-        if (!view->findLocalApp(t.id))
+        if (!view->findLocalApp(t.id)) {
+            note(QStringLiteral("responsiveness: no tile for download %1 (navigation %2)")
+                     .arg(started + 1)
+                     .arg(QLatin1String(locked ? "locked" : "free")));
             break;
+        }
         ++started;
         spin(StartSpacingMs);
     }

@@ -17,7 +17,9 @@ BIN="$BUILD/bin"
 RUNS=5
 WRITE_README=0
 SELECTED=()
-COMMAND_LINE="./bench/run.sh $*"
+# The command as typed, kept across the restart under xvfb-run.
+COMMAND_LINE=${VEL_BENCH_COMMAND:-$(echo "./bench/run.sh $*" | sed "s/ *$//")}
+export VEL_BENCH_COMMAND="$COMMAND_LINE"
 
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -402,9 +404,11 @@ report_memory() {
 }
 
 report_responsiveness() {
-    local gap how="downloads through MainView"
+    local gap direct how="started through MainView::downloadApp"
     gap=$(median tick_gap_ms)
-    [ "$(median via_main_view)" = 1 ] || how="DownloadThreads on home-grid tiles (MainView::downloadApp not wired)"
+    direct=$(grep -vc '^1' "$RESULTS/via_main_view" || true)
+    [ "$direct" = 0 ] ||
+        how="$direct of $RUNS runs as DownloadThreads on home-grid tiles: MainView::downloadApp took no download"
     row 8 "longest gap of a 10 ms timer, 10 downloads + 1 unpack ($how)" \
         "$(calc "$gap" 1) ms" "10 ms" "$(calc "$gap / 10" 1)x" "<= 50 ms" "$(met "$gap <= 50")"
 }
