@@ -1089,7 +1089,7 @@ void MainView::killApp(const QString &id)
 
 bool MainView::hasRunningApps() const
 {
-    return !m_processes.isEmpty() || m_pretendRunningApps > 0;
+    return !m_processes.isEmpty();
 }
 
 void MainView::killAllApps()
@@ -1098,7 +1098,6 @@ void MainView::killAllApps()
     m_processes.clear();
     for (velProcess *process : processes)
         process->kill();
-    m_pretendRunningApps = 0;
     waitAfterKill();
 }
 
@@ -1162,7 +1161,7 @@ void MainView::stopDownloadFor(VelApp *app)
 
 bool MainView::hasDownloads() const
 {
-    return !m_downloads.isEmpty() || m_pretendDownloads > 0;
+    return !m_downloads.isEmpty();
 }
 
 // Each cancellation reports its failure, which takes the tile away.
@@ -1172,7 +1171,6 @@ void MainView::stopAllDownloads()
     m_downloads.clear();
     for (DownloadThread *download : downloads)
         download->cancel();
-    m_pretendDownloads = 0;
 }
 
 void MainView::showGridPage(int page)

@@ -120,14 +120,6 @@ public:
     const QList<velProcess *> &processes() const { return m_processes; }
     DragItem *dragImage() const { return m_dragImage; }
 
-    // Test hook of the main window's tests: pretend that downloads or
-    // started apps are under way, on top of the real ones.
-    void setPlaceholderActivity(int downloads, int runningApps)
-    {
-        m_pretendDownloads = downloads;
-        m_pretendRunningApps = runningApps;
-    }
-
     // Read-only views for the main window and tests.
     VelAppWidget *currentPage() const { return m_currentPage; }
     int currentGridPage() const { return m_currentGridPage; }
@@ -296,6 +288,4 @@ private:
     // The selector entry of the list chain shown, restored when a newly
     // chosen list fails to load.
     int m_listEntry = ListAll;
-    int m_pretendDownloads = 0;
-    int m_pretendRunningApps = 0;
 };

@@ -4,11 +4,14 @@
 #include "local/pagebuttons.h"
 #include "local/thumbnailitem.h"
 #include "local/velpanel.h"
+#include "localhttpserver.h"
 #include "messageboxanswerer.h"
 #include "model/storexml.h"
+#include "model/velglobalapp.h"
 #include "model/vellocalapp.h"
 #include "simulatedheadset.h"
 #include "view/mainview.h"
+#include "view/velprocess.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -18,11 +21,15 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+
+#include <memory>
+#include <vector>
 
 namespace {
 const QString DownloadQuestion =
@@ -61,6 +68,9 @@ void sendMove(QWidget *target, const QPoint &local, const QPoint &global, Qt::Mo
                      Qt::NoModifier);
     QApplication::sendEvent(target, &move);
 }
+
+// The installed app that is started, a script that only waits.
+const char *const RunningAppId = "101";
 } // namespace
 
 class TestMainWindow : public QObject
@@ -86,10 +96,14 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<LocalHttpServer> m_store;
+    std::vector<std::unique_ptr<VelGlobalApp>> m_storeApps;
     std::unique_ptr<MainWindow> m_window;
     MainView *m_view = nullptr;
     QPushButton *titleButton(const char *name) const;
     void openWindow();
+    void startActivity(int downloads, int runningApps);
+    void installSleepingApp();
     QStringList pointsPaintedOver(const QList<QPoint> &viewPoints) const;
 };
 
@@ -124,9 +138,71 @@ void TestMainWindow::openWindow()
     QVERIFY(m_view);
 }
 
+// An app in the registry whose program waits until it is killed.
+void TestMainWindow::installSleepingApp()
+{
+    const QString appsRoot = QDir::current().absoluteFilePath(QStringLiteral("Apps"));
+    const QString folder = appsRoot + QLatin1Char('/') + QLatin1String(RunningAppId);
+    QVERIFY(QDir().mkpath(folder));
+    QFile script(folder + QStringLiteral("/run.exe"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexec sleep 30\n");
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QSettings settings(QStringLiteral("VelStore.ini"), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("install/appsRoot"), appsRoot + QLatin1Char('/'));
+    settings.setValue(QStringLiteral("store/baseUrl"), m_store->baseUrl());
+    settings.sync();
+    VelLocalApp app(QLatin1String(RunningAppId), QStringLiteral("Clock"), QString(), folder,
+                    QStringLiteral("run.exe"), QString(), QStringLiteral("1.0"), 0, false);
+    StoreXml xml;
+    xml.addApp(&app);
+    QVERIFY(xml.save(QLatin1String(StoreXml::FileName)));
+}
+
+// Downloads whose file never arrives, from a store on this machine, and
+// started copies of an installed app that keep running.
+void TestMainWindow::startActivity(int downloads, int runningApps)
+{
+    m_window.reset(); // which writes its own registry
+    m_store = std::make_unique<LocalHttpServer>();
+    QVERIFY(m_store->listen());
+    LocalHttpServer::Response silent;
+    silent.neverAnswer = true;
+    m_store->setResponse(QStringLiteral("/ws/at.php"), silent);
+    installSleepingApp();
+    openWindow();
+
+    for (int i = 0; i < downloads; ++i) {
+        const QString id = QStringLiteral("20%1").arg(i);
+        m_store->setResponse(
+            QStringLiteral("/link/") + id,
+            LocalHttpServer::ok("<a href='/ws/at.php?file=" + id.toLatin1() + ".zip'>",
+                                "text/html"));
+        m_storeApps.push_back(std::make_unique<VelGlobalApp>(id, QStringLiteral("Game"), QString(),
+                                                             QStringLiteral("run.exe"), QString(),
+                                                             QStringLiteral("1.0")));
+        m_view->downloadApp(nullptr, m_storeApps.back().get(),
+                            m_store->baseUrl() + QStringLiteral("/link/") + id);
+    }
+    QCOMPARE(m_view->downloads().size(), downloads);
+    QTRY_COMPARE(m_store->requestsFor(QStringLiteral("/ws/at.php")).size(), downloads);
+
+    VelApp *installed = m_view->gridPage(0)->appAt(0, 0);
+    QVERIFY(installed && installed->id() == QLatin1String(RunningAppId));
+    for (int i = 0; i < runningApps; ++i)
+        m_view->appExecute(installed);
+    QCOMPARE(m_view->processes().size(), runningApps);
+    for (velProcess *process : m_view->processes())
+        QVERIFY(process->waitForStarted(10000));
+}
+
 void TestMainWindow::cleanup()
 {
     m_window.reset();
+    m_storeApps.clear();
+    m_store.reset();
     QDir::setCurrent(QDir::tempPath());
     m_dir.reset();
 }
@@ -224,7 +300,9 @@ void TestMainWindow::closeQuestions()
     QFETCH(bool, downloadsLeft);
     QFETCH(bool, appsLeft);
 
-    m_view->setPlaceholderActivity(downloads, apps);
+    startActivity(downloads, apps);
+    if (QTest::currentTestFailed())
+        return;
     QuitWatcher watcher;
     MessageBoxAnswerer answerer(answers);
     answerer.setRepeat(true); // a question too many is answered and shows up below
@@ -242,7 +320,9 @@ void TestMainWindow::closeQuestions()
 
 void TestMainWindow::mainViewCloseRequestAsksToo()
 {
-    m_view->setPlaceholderActivity(1, 0);
+    startActivity(1, 0);
+    if (QTest::currentTestFailed())
+        return;
     QuitWatcher watcher;
     MessageBoxAnswerer answerer(VelMessageBox::No);
     QTimer::singleShot(0, m_window.get(), [this] {
