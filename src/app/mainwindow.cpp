@@ -60,6 +60,9 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // The sign-out waits for the store's answer; a window left on screen
+    // meanwhile would look frozen.
+    hide();
     m_mainView->saveStoreXml();
     m_mainView->logoutIfSignedIn();
     m_form.reset();

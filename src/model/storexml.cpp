@@ -14,7 +14,6 @@
 namespace {
 
 const QLatin1String LineBreakTag("<br />");
-const QLatin1String CrLf("\r\n");
 const QLatin1String TrueText("true");
 const QLatin1String FalseText("false");
 // Enough numbered copies for any real history of broken files.

@@ -13,7 +13,6 @@
 #include <limits>
 
 namespace {
-constexpr int SessionExpired = 2;
 constexpr double RateRounding = 0.5;
 constexpr int NoUserRate = -1;
 
