@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
+#include <QXmlStreamReader>
 
 #include <cstdio>
 
@@ -301,13 +302,36 @@ QString StoreXml::documentText(const QByteArray &fileBytes)
     return text;
 }
 
+// A registry is three levels deep. A damaged file nested far deeper would
+// keep the DOM busy for minutes at start-up; it is refused like any other
+// unreadable file.
+bool StoreXml::isTooDeep(const QString &text, QString *message, int *line, int *column)
+{
+    constexpr int MaxRegistryDepth = 16;
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+        else if (token == QXmlStreamReader::StartElement && ++depth > MaxRegistryDepth) {
+            *message = QStringLiteral("elements nested too deeply");
+            *line = int(reader.lineNumber());
+            *column = int(reader.columnNumber());
+            return true;
+        }
+    }
+    return false;
+}
+
 bool StoreXml::parseDocument(const QString &text, QList<Record> *records, QString *error)
 {
     QDomDocument doc;
     QString message;
     int line = 0;
     int column = 0;
-    if (!doc.setContent(text, false, &message, &line, &column)) {
+    if (isTooDeep(text, &message, &line, &column) ||
+        !doc.setContent(text, false, &message, &line, &column)) {
         if (error)
             *error = QStringLiteral("Error analysing text : %1, at line %2 column %3")
                          .arg(message)

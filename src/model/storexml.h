@@ -92,6 +92,7 @@ public:
 
 private:
     static QString keepAside(const QString &path, const QByteArray &bytes);
+    static bool isTooDeep(const QString &text, QString *message, int *line, int *column);
     static bool replaceFile(const QString &path, const QByteArray &bytes);
 
     QList<VelLocalApp *> m_apps;

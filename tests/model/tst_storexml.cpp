@@ -100,6 +100,7 @@ private slots:
     void goldenFile();
     void missingFileThenFirstSaveCreatesIt();
     void unreadableFileIsKeptAside();
+    void deeplyNestedFileIsRefused();
     void saveIntoMissingFolderFails();
     void saveReplacesWholeFile();
     void listsByPanelAndFavourites();
@@ -516,6 +517,27 @@ void TestStoreXml::unreadableFileIsKeptAside()
     QCOMPARE(third.badCopyPath(), path + ".bad1");
     QCOMPARE(readFile(path + ".bad1"), other);
     QCOMPARE(readFile(path + ".bad"), broken);
+}
+
+void TestStoreXml::deeplyNestedFileIsRefused()
+{
+    // Far deeper than any registry; without a limit the DOM would take
+    // minutes over a file like this at start-up.
+    constexpr int Depth = 100000;
+    QStringList lines{"<store>"};
+    lines << QString("<App>").repeated(Depth) << QString("</App>").repeated(Depth) << "</store>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(StoreXml::FileName);
+    QVERIFY(writeFile(path, StoreXml::composeFile(lines)));
+
+    QTest::ignoreMessage(QtDebugMsg,
+                         QRegularExpression("^Error analysing text : elements nested too deeply, "
+                                            "at line \\d+ column \\d+$"));
+    StoreXml xml;
+    QVERIFY(xml.load(path));
+    QVERIFY(xml.apps().isEmpty());
+    QVERIFY(xml.lastLoadFailed());
+    QVERIFY(QFile::exists(path + ".bad"));
 }
 
 void TestStoreXml::saveIntoMissingFolderFails()
