@@ -1,7 +1,6 @@
-#include "demoserver.h"
+#include "demostore.h"
 #include "fakestorehost.h"
 #include "messageboxanswerer.h"
-#include "recordingproxy.h"
 
 #include "app/velmessagebox.h"
 #include "local/velpanel.h"
@@ -73,11 +72,9 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY(QDir::setCurrent(m_dir.path()));
-        QVERIFY2(m_server.start(), qPrintable(m_server.error()));
-        m_proxy = std::make_unique<RecordingProxy>(m_server.baseUrl());
-        QVERIFY(m_proxy->listen());
-        QVERIFY(DemoServer::writeSettings(m_proxy->baseUrl()));
-        m_token = DemoServer::signIn(QStringLiteral("demo"), QStringLiteral("demo"));
+        QVERIFY2(m_store.start(), qPrintable(m_store.error()));
+        m_proxy = m_store.proxy();
+        m_token = DemoStore::signIn();
         QVERIFY(!m_token.isEmpty());
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &m_browser, "open");
     }
@@ -86,8 +83,7 @@ private slots:
 
     void init()
     {
-        QVERIFY(DemoServer::writeSettings(m_proxy->baseUrl()));
-        m_proxy->clear();
+        QVERIFY(m_store.use());
         m_browser.urls.clear();
     }
 
@@ -96,11 +92,10 @@ private slots:
     void listPageGoneWhileDetailPageWaits()
     {
         QVERIFY(CategoryService::categoryCache().isEmpty());
-        DemoServer slow;
+        DemoStore slow;
         QVERIFY2(slow.start({QStringLiteral("--latency-ms"), QStringLiteral("400")}),
                  qPrintable(slow.error()));
-        QVERIFY(DemoServer::writeSettings(slow.baseUrl()));
-        const QString token = DemoServer::signIn(QStringLiteral("demo"), QStringLiteral("demo"));
+        const QString token = DemoStore::signIn();
         FakeStoreHost host;
         QPointer<TopPageStoreWidget> list =
             new TopPageStoreWidget(nullptr, QStringLiteral("demo"), token, &host, nullptr, 25, 0);
@@ -289,14 +284,11 @@ private slots:
 
     void missingLinkIsReported()
     {
-        DemoServer failing;
+        DemoStore failing(DemoStore::Recorded);
         QVERIFY2(failing.start(
                      {QStringLiteral("--force-error"), QStringLiteral("WS_GenDownloadLink=2")}),
                  qPrintable(failing.error()));
-        RecordingProxy proxy(failing.baseUrl());
-        QVERIFY(proxy.listen());
-        QVERIFY(DemoServer::writeSettings(proxy.baseUrl()));
-        const QString token = DemoServer::signIn(QStringLiteral("demo"), QStringLiteral("demo"));
+        const QString token = DemoStore::signIn();
         auto app = fetchApp(token, OwnedApp);
         FakeStoreHost host;
         AppInfoPage page(nullptr, app.get(), QStringLiteral("demo"), token, &host, nullptr);
@@ -309,18 +301,15 @@ private slots:
         MessageBoxAnswerer again(VelMessageBox::Ok);
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(again.answered(), 1);
-        QCOMPARE(proxy.count(QStringLiteral("WS_GenDownloadLink")), 2);
+        QCOMPARE(failing.proxy()->count(QStringLiteral("WS_GenDownloadLink")), 2);
     }
 
     void quickClicksSendOneRequest()
     {
-        DemoServer slow;
+        DemoStore slow(DemoStore::Recorded);
         QVERIFY2(slow.start({QStringLiteral("--latency-ms"), QStringLiteral("300")}),
                  qPrintable(slow.error()));
-        RecordingProxy proxy(slow.baseUrl());
-        QVERIFY(proxy.listen());
-        QVERIFY(DemoServer::writeSettings(proxy.baseUrl()));
-        const QString token = DemoServer::signIn(QStringLiteral("demo"), QStringLiteral("demo"));
+        const QString token = DemoStore::signIn();
         auto app = fetchApp(token, OwnedApp);
         FakeStoreHost host;
         AppInfoPage page(nullptr, app.get(), QStringLiteral("demo"), token, &host, nullptr);
@@ -331,7 +320,7 @@ private slots:
             QTest::mouseClick(icon, Qt::LeftButton);
         });
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(proxy.count(QStringLiteral("WS_GenDownloadLink")), 1);
+        QCOMPARE(slow.proxy()->count(QStringLiteral("WS_GenDownloadLink")), 1);
         QCOMPARE(host.downloads().size(), 1);
     }
 
@@ -418,11 +407,10 @@ private slots:
     // A rating on its way keeps the page until the reply is in.
     void pageKeptWhileRatingIsSent()
     {
-        DemoServer slow;
+        DemoStore slow;
         QVERIFY2(slow.start({QStringLiteral("--latency-ms"), QStringLiteral("600")}),
                  qPrintable(slow.error()));
-        QVERIFY(DemoServer::writeSettings(slow.baseUrl()));
-        const QString token = DemoServer::signIn(QStringLiteral("demo"), QStringLiteral("demo"));
+        const QString token = DemoStore::signIn();
         auto app = fetchApp(token, OwnedApp);
         FakeStoreHost host;
         QPointer<AppInfoPage> page =
@@ -444,11 +432,10 @@ private slots:
 
     void pageGoneWhileLinkIsRequested()
     {
-        DemoServer slow;
+        DemoStore slow;
         QVERIFY2(slow.start({QStringLiteral("--latency-ms"), QStringLiteral("400")}),
                  qPrintable(slow.error()));
-        QVERIFY(DemoServer::writeSettings(slow.baseUrl()));
-        const QString token = DemoServer::signIn(QStringLiteral("demo"), QStringLiteral("demo"));
+        const QString token = DemoStore::signIn();
         auto app = fetchApp(token, OwnedApp);
         FakeStoreHost host;
         QPointer<AppInfoPage> page =
@@ -463,8 +450,8 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    DemoServer m_server;
-    std::unique_ptr<RecordingProxy> m_proxy;
+    DemoStore m_store{DemoStore::Recorded};
+    RecordingProxy *m_proxy = nullptr; // the store's
     QString m_token;
     UrlCatcher m_browser;
 };

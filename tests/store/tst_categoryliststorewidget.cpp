@@ -1,7 +1,6 @@
-#include "demoserver.h"
+#include "demostore.h"
 #include "fakestorehost.h"
 #include "messageboxanswerer.h"
-#include "recordingproxy.h"
 
 #include "app/velmessagebox.h"
 #include "local/thumbnailitem.h"
@@ -30,29 +29,22 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY(QDir::setCurrent(m_dir.path()));
-        QVERIFY2(m_server.start(), qPrintable(m_server.error()));
-        m_proxy = std::make_unique<RecordingProxy>(m_server.baseUrl());
-        QVERIFY(m_proxy->listen());
-        QVERIFY(DemoServer::writeSettings(m_proxy->baseUrl()));
-        m_token = DemoServer::signIn(QStringLiteral("demo"), QStringLiteral("demo"));
+        QVERIFY2(m_store.start(), qPrintable(m_store.error()));
+        m_proxy = m_store.proxy();
+        m_token = DemoStore::signIn();
         QVERIFY(!m_token.isEmpty());
         QVERIFY(CategoryService::categoryCache().isEmpty());
     }
 
-    void init()
-    {
-        QVERIFY(DemoServer::writeSettings(m_proxy->baseUrl()));
-        m_proxy->clear();
-    }
+    void init() { QVERIFY(m_store.use()); }
 
     void failedFetchLeavesListEmptyAndSilent()
     {
-        DemoServer failing;
+        DemoStore failing;
         QVERIFY2(
             failing.start({QStringLiteral("--force-error"), QStringLiteral("WS_Getcategories=5")}),
             qPrintable(failing.error()));
-        QVERIFY(DemoServer::writeSettings(failing.baseUrl()));
-        const QString token = DemoServer::signIn(QStringLiteral("demo"), QStringLiteral("demo"));
+        const QString token = DemoStore::signIn();
         MessageBoxAnswerer answer(VelMessageBox::Ok);
         CategoryService service(QStringLiteral("demo"), token);
         QVERIFY(!service.fetchCategories());
@@ -161,12 +153,11 @@ private slots:
 
     void failingCategoryKeepsCategoriesShown()
     {
-        DemoServer failing;
+        DemoStore failing;
         QVERIFY2(failing.start(
                      {QStringLiteral("--force-error"), QStringLiteral("WS_SearchAppsCount=4")}),
                  qPrintable(failing.error()));
-        QVERIFY(DemoServer::writeSettings(failing.baseUrl()));
-        const QString token = DemoServer::signIn(QStringLiteral("demo"), QStringLiteral("demo"));
+        const QString token = DemoStore::signIn();
         FakeStoreHost host;
         auto *page =
             new CategoryListStoreWidget(nullptr, QStringLiteral("demo"), token, &host, nullptr);
@@ -198,8 +189,8 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    DemoServer m_server;
-    std::unique_ptr<RecordingProxy> m_proxy;
+    DemoStore m_store{DemoStore::Recorded};
+    RecordingProxy *m_proxy = nullptr; // the store's
     QString m_token;
 };
 

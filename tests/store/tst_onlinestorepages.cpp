@@ -1,7 +1,6 @@
-#include "demoserver.h"
+#include "demostore.h"
 #include "fakestorehost.h"
 #include "messageboxanswerer.h"
-#include "recordingproxy.h"
 
 #include "app/velmessagebox.h"
 #include "local/thumbnailitem.h"
@@ -64,19 +63,13 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY(QDir::setCurrent(m_dir.path()));
-        QVERIFY2(m_server.start(), qPrintable(m_server.error()));
-        m_proxy = std::make_unique<RecordingProxy>(m_server.baseUrl());
-        QVERIFY(m_proxy->listen());
-        QVERIFY(DemoServer::writeSettings(m_proxy->baseUrl()));
-        m_token = DemoServer::signIn(QStringLiteral("demo"), QStringLiteral("demo"));
+        QVERIFY2(m_store.start(), qPrintable(m_store.error()));
+        m_proxy = m_store.proxy();
+        m_token = DemoStore::signIn();
         QVERIFY(!m_token.isEmpty());
     }
 
-    void init()
-    {
-        QVERIFY(DemoServer::writeSettings(m_proxy->baseUrl()));
-        m_proxy->clear();
-    }
+    void init() { QVERIFY(m_store.use()); }
 
     void frontPageCountsOnceAndPagesByRange()
     {
@@ -349,11 +342,10 @@ private slots:
     void failureIsShownAndReported()
     {
         QFETCH(QString, forced);
-        DemoServer failing;
+        DemoStore failing;
         QVERIFY2(failing.start({QStringLiteral("--force-error"), forced}),
                  qPrintable(failing.error()));
-        QVERIFY(DemoServer::writeSettings(failing.baseUrl()));
-        const QString token = DemoServer::signIn(QStringLiteral("demo"), QStringLiteral("demo"));
+        const QString token = DemoStore::signIn();
         MessageBoxAnswerer answer(VelMessageBox::Ok);
         FakeStoreHost host;
         TopPageStoreWidget page(nullptr, QStringLiteral("demo"), token, &host, nullptr, -1, 0);
@@ -435,11 +427,10 @@ private slots:
     {
         QFETCH(int, afterMs);
         QFETCH(bool, deferred);
-        DemoServer slow;
+        DemoStore slow;
         QVERIFY2(slow.start({QStringLiteral("--latency-ms"), QStringLiteral("350")}),
                  qPrintable(slow.error()));
-        QVERIFY(DemoServer::writeSettings(slow.baseUrl()));
-        const QString token = DemoServer::signIn(QStringLiteral("demo"), QStringLiteral("demo"));
+        const QString token = DemoStore::signIn();
         FakeStoreHost host;
         QPointer<OnlineStoreWidget> page =
             new SearchResultStoreWidget(nullptr, QStringLiteral("demo"), token, QString(),
@@ -456,11 +447,10 @@ private slots:
 
     void openerGoneWhileNextPageLoads()
     {
-        DemoServer slow;
+        DemoStore slow;
         QVERIFY2(slow.start({QStringLiteral("--latency-ms"), QStringLiteral("300")}),
                  qPrintable(slow.error()));
-        QVERIFY(DemoServer::writeSettings(slow.baseUrl()));
-        const QString token = DemoServer::signIn(QStringLiteral("demo"), QStringLiteral("demo"));
+        const QString token = DemoStore::signIn();
         FakeStoreHost host;
         QPointer<TopPageStoreWidget> first = new TopPageStoreWidget(
             nullptr, QStringLiteral("demo"), token, &host, nullptr, CatalogueSize, 0);
@@ -474,8 +464,8 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    DemoServer m_server;
-    std::unique_ptr<RecordingProxy> m_proxy;
+    DemoStore m_store{DemoStore::Recorded};
+    RecordingProxy *m_proxy = nullptr; // the store's
     QString m_token;
 };
 

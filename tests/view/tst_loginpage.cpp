@@ -1,5 +1,4 @@
-#include "demoserver.h"
-#include "recordingproxy.h"
+#include "demostore.h"
 #include "view/loginpage.h"
 
 #include <QLabel>
@@ -59,16 +58,11 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY(QDir::setCurrent(m_dir.path()));
-        QVERIFY2(m_server.start(), qPrintable(m_server.error()));
-        m_proxy = std::make_unique<RecordingProxy>(m_server.baseUrl());
-        QVERIFY(m_proxy->listen());
+        QVERIFY2(m_store.start(), qPrintable(m_store.error()));
+        m_proxy = m_store.proxy();
     }
 
-    void init()
-    {
-        QVERIFY(DemoServer::writeSettings(m_proxy->baseUrl()));
-        m_proxy->clear();
-    }
+    void init() { QVERIFY(m_store.use()); }
 
     void layoutAndTexts()
     {
@@ -243,10 +237,9 @@ private slots:
     void pageDeletedWhileWaiting()
     {
         QFETCH(bool, deferred);
-        DemoServer slow;
+        DemoStore slow;
         QVERIFY2(slow.start({QStringLiteral("--latency-ms"), QStringLiteral("400")}),
                  qPrintable(slow.error()));
-        QVERIFY(DemoServer::writeSettings(slow.baseUrl()));
         SignIn s;
         s.fill(QLatin1String(DemoUser), QLatin1String(DemoPassword));
         QPointer<LoginPage> page(s.page);
@@ -264,8 +257,8 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    DemoServer m_server;
-    std::unique_ptr<RecordingProxy> m_proxy;
+    DemoStore m_store{DemoStore::Recorded};
+    RecordingProxy *m_proxy = nullptr; // the store's
 };
 
 QTEST_MAIN(TestLoginPage)

@@ -1,4 +1,4 @@
-#include "demoserver.h"
+#include "demostore.h"
 #include "install/downloadthread.h"
 #include "local/thumbnailitem.h"
 #include "local/velfavpanel.h"
@@ -10,7 +10,7 @@
 #include "simulatedheadset.h"
 #include "store/appinfopage.h"
 #include "store/toppagestorewidget.h"
-#include "view/loginpage.h"
+#include "storesignin.h"
 #include "view/mainview.h"
 #include "ws/systeminfo.h"
 #include "ws/wsrequestbuilder.h"
@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -153,9 +152,8 @@ private:
     void start(const QStringList &options = {})
     {
         SimulatedHeadset::reset();
-        m_server = std::make_unique<DemoServer>();
+        m_server = std::make_unique<DemoStore>();
         QVERIFY2(m_server->start(options), qPrintable(m_server->error()));
-        QVERIFY(DemoServer::writeSettings(m_server->baseUrl()));
         {
             QSettings settings(QStringLiteral("VelStore.ini"), QSettings::IniFormat);
             settings.setValue(QStringLiteral("install/appsRoot"), m_appsRoot + QLatin1Char('/'));
@@ -164,15 +162,8 @@ private:
         m_view->resize(MainView::ViewWidth, MainView::ViewHeight);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-        QTest::mouseClick(m_view->favPanel()->tileAt(0), Qt::LeftButton);
-        auto *login = qobject_cast<LoginPage *>(m_view->currentPage());
-        QVERIFY(login);
-        login->findChild<QLineEdit *>(QStringLiteral("userEdit"))->setText(QStringLiteral("demo"));
-        login->findChild<QLineEdit *>(QStringLiteral("passwordEdit"))
-            ->setText(QStringLiteral("demo"));
-        QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("loginButton")),
-                          Qt::LeftButton);
-        QTRY_VERIFY(qobject_cast<TopPageStoreWidget *>(m_view->currentPage()));
+        QVERIFY(StoreSignIn::openPage(m_view.get()));
+        QVERIFY(StoreSignIn::signIn(m_view.get(), QStringLiteral("demo"), QStringLiteral("demo")));
     }
 
     ThumbnailItem *ownedTile()
@@ -220,7 +211,7 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<DemoServer> m_server;
+    std::unique_ptr<DemoStore> m_server;
     std::unique_ptr<MainView> m_view;
     QString m_appsRoot;
     QString m_appId;

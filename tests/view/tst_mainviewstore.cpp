@@ -1,6 +1,6 @@
 #include "app/mainwindow.h"
 #include "app/velmessagebox.h"
-#include "demoserver.h"
+#include "demostore.h"
 #include "local/pagebutton.h"
 #include "local/pagebuttons.h"
 #include "local/searchbar.h"
@@ -12,7 +12,6 @@
 #include "messageboxanswerer.h"
 #include "model/velglobalapp.h"
 #include "model/vellocalapp.h"
-#include "recordingproxy.h"
 #include "simulatedheadset.h"
 #include "store/appinfopage.h"
 #include "store/boughtappsstorewidget.h"
@@ -20,6 +19,7 @@
 #include "store/searchresultstorewidget.h"
 #include "store/specialonlineappsstorewidget.h"
 #include "store/toppagestorewidget.h"
+#include "storesignin.h"
 #include "view/loginpage.h"
 #include "view/mainview.h"
 #include "view/velcombobox.h"
@@ -62,8 +62,8 @@ private slots:
     {
         m_window.reset();
         m_view.reset();
-        m_proxy.reset();
-        m_server.reset();
+        m_proxy = nullptr;
+        m_store.reset();
         m_scripted.reset();
         QDir::setCurrent(QDir::tempPath());
         m_dir.reset();
@@ -362,7 +362,7 @@ private slots:
         startSignedIn({QStringLiteral("--latency-ms"), QStringLiteral("300")});
         VelAppWidget *front = view()->currentPage();
         bool tried = false;
-        connect(m_proxy.get(), &RecordingProxy::requestSeen, this,
+        connect(m_proxy, &RecordingProxy::requestSeen, this,
                 [&](const RecordingProxy::Request &request) {
                     if (request.serviceMethod() != QLatin1String("WS_GetNewestApp") || tried)
                         return;
@@ -390,7 +390,7 @@ private slots:
         openDetailPage([](VelGlobalApp *app) { return app->isBought(); });
         QPointer<VelAppWidget> detail = view()->currentPage();
         bool left = false;
-        connect(m_proxy.get(), &RecordingProxy::requestSeen, this,
+        connect(m_proxy, &RecordingProxy::requestSeen, this,
                 [&](const RecordingProxy::Request &request) {
                     if (request.serviceMethod() != QLatin1String("WS_GenDownloadLink") || left)
                         return;
@@ -421,7 +421,7 @@ private slots:
             ->setText(QStringLiteral("demo"));
         MessageBoxAnswerer answer(VelMessageBox::Ok);
         answer.setRepeat(true);
-        connect(m_proxy.get(), &RecordingProxy::requestSeen, this,
+        connect(m_proxy, &RecordingProxy::requestSeen, this,
                 [&](const RecordingProxy::Request &request) {
                     if (request.serviceMethod() == QLatin1String("WS_SearchAppsCount"))
                         QTimer::singleShot(0, m_window.get(), &MainWindow::closeProgram);
@@ -578,11 +578,9 @@ private:
     void startStore(const QStringList &options = {}, bool inWindow = false)
     {
         SimulatedHeadset::reset();
-        m_server = std::make_unique<DemoServer>();
-        QVERIFY2(m_server->start(options), qPrintable(m_server->error()));
-        m_proxy = std::make_unique<RecordingProxy>(m_server->baseUrl());
-        QVERIFY(m_proxy->listen());
-        QVERIFY(DemoServer::writeSettings(m_proxy->baseUrl()));
+        m_store = std::make_unique<DemoStore>(DemoStore::Recorded);
+        QVERIFY2(m_store->start(options), qPrintable(m_store->error()));
+        m_proxy = m_store->proxy();
         QWidget *shown = nullptr;
         if (inWindow) {
             m_window = std::make_unique<MainWindow>(nullptr);
@@ -636,21 +634,11 @@ private:
         signIn(QStringLiteral("demo"), QStringLiteral("demo"));
     }
 
-    void openStore()
-    {
-        clickFav(0);
-        QVERIFY(qobject_cast<LoginPage *>(view()->currentPage()));
-    }
+    void openStore() { QVERIFY(StoreSignIn::openPage(view())); }
 
     void signIn(const QString &user, const QString &password)
     {
-        auto *login = qobject_cast<LoginPage *>(view()->currentPage());
-        QVERIFY(login);
-        login->findChild<QLineEdit *>(QStringLiteral("userEdit"))->setText(user);
-        login->findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->setText(password);
-        QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("loginButton")),
-                          Qt::LeftButton);
-        QTRY_VERIFY(qobject_cast<TopPageStoreWidget *>(view()->currentPage()));
+        QVERIFY(StoreSignIn::signIn(view(), user, password));
     }
 
     void clickFav(int slot)
@@ -707,8 +695,8 @@ private:
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<DemoServer> m_server;
-    std::unique_ptr<RecordingProxy> m_proxy;
+    std::unique_ptr<DemoStore> m_store;
+    RecordingProxy *m_proxy = nullptr; // the store's
     std::unique_ptr<LocalHttpServer> m_scripted;
     std::unique_ptr<MainView> m_view;
     std::unique_ptr<MainWindow> m_window;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class MainView;
+
+// Signs in through the main view's own sign-in page, as a user does: the
+// Store entry of the favourites strip opens the page, the user id and the
+// password are typed in and the login button is clicked.
+class StoreSignIn
+{
+public:
+    static constexpr int WaitMs = 5000;
+
+    // Opens the sign-in page; false when the view shows another page.
+    static bool openPage(MainView *view);
+    // Logs in on the sign-in page shown; true once the front page is shown.
+    static bool signIn(MainView *view, const QString &userId, const QString &password,
+                       int timeoutMs = WaitMs);
+};
