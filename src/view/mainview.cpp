@@ -34,6 +34,7 @@
 #include "ws/wsrequestbuilder.h"
 #include "ws/wsresponseparser.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -57,6 +58,7 @@ constexpr QRect LogoutGeometry(585, 375, 48, 14);
 constexpr QRect WelcomeGeometry(350, 375, 228, 18);
 constexpr QRect SelectorGeometry(480, 118, 98, 25);
 constexpr QSize SelectorIconSize(17, 17);
+constexpr int SelectorPopupPadding = 16;
 constexpr int WelcomeMaxLength = 30;
 constexpr int WelcomeKeep = 27;
 
@@ -248,6 +250,9 @@ void MainView::buildListSelector()
     m_listSelector->setIconSize(SelectorIconSize);
     for (const char *entry : SelectorEntries)
         m_listSelector->addItem(QLatin1String(entry));
+    // The box is narrower than its longest entries; the open list is not.
+    m_listSelector->view()->setMinimumWidth(m_listSelector->view()->sizeHintForColumn(0) +
+                                            SelectorPopupPadding);
     m_listSelector->hide();
     connect(m_listSelector, &VelComboBox::expandState, this, &MainView::selectionBoxStateChanged);
     connect(m_listSelector, qOverload<int>(&QComboBox::activated), this,

@@ -16,6 +16,7 @@
 #include "view/velcombobox.h"
 #include "view/velpathpane.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -142,6 +143,16 @@ private slots:
         QCOMPARE(m_view->searchBar()->geometry(), QRect(41, 405, 145, 19));
         QCOMPARE(m_view->listSelector()->count(), 6);
         QCOMPARE(m_view->listSelector()->itemText(5), QStringLiteral("Categories"));
+    }
+
+    void selectorListShowsWholeEntries()
+    {
+        VelComboBox *selector = m_view->listSelector();
+        const QFontMetrics metrics(selector->view()->font());
+        for (int i = 0; i < selector->count(); ++i)
+            QVERIFY2(selector->view()->minimumWidth() >
+                         metrics.horizontalAdvance(selector->itemText(i)),
+                     qPrintable(selector->itemText(i)));
     }
 
     void pageButtonsSwitchGridPagesAndFocus()
