@@ -218,6 +218,22 @@ bool openDataReply(const QString &reply, QDomDocument &document, int &errorCode,
     return !top.isNull() && !top.firstChildElement().isNull();
 }
 
+// Data replies: `read` gets the first data member after the status members
+// (null when the reply ends before one), unless the reading ended earlier.
+template <typename Read> bool readDataReply(const QString &reply, int &errorCode, Read read)
+{
+    QDomDocument document;
+    QDomElement top;
+    bool result = true;
+    if (!openDataReply(reply, document, errorCode, top, result))
+        return result;
+    QDomElement member;
+    if (!readStatus(top, errorCode, member))
+        return false;
+    read(member);
+    return true;
+}
+
 template <typename Operation>
 bool callService(const QString &document, int &errorCode, Operation parse)
 {
@@ -282,55 +298,35 @@ bool wsResponseParser::parseDownloadLink(const QString &reply, int &errorCode, Q
 bool wsResponseParser::parseAppList(const QString &reply, const QString &baseUrl, int &errorCode,
                                     QList<VelGlobalApp *> &apps)
 {
-    QDomDocument document;
-    QDomElement top;
-    bool result = true;
-    if (!openDataReply(reply, document, errorCode, top, result))
-        return result;
-    QDomElement member;
-    if (!readStatus(top, errorCode, member))
-        return false;
-    for (; !member.isNull(); member = member.nextSiblingElement())
-        apps.append(
-            buildApp(memberName(member), nestedFields(member), baseUrl, UserRateRule::AppList));
-    return true;
+    return readDataReply(reply, errorCode, [&](QDomElement member) {
+        for (; !member.isNull(); member = member.nextSiblingElement())
+            apps.append(
+                buildApp(memberName(member), nestedFields(member), baseUrl, UserRateRule::AppList));
+    });
 }
 
 bool wsResponseParser::parseCategories(const QString &reply, const QString &baseUrl, int &errorCode,
                                        QList<VelCategory *> &categories)
 {
-    QDomDocument document;
-    QDomElement top;
-    bool result = true;
-    if (!openDataReply(reply, document, errorCode, top, result))
-        return result;
-    QDomElement member;
-    if (!readStatus(top, errorCode, member))
-        return false;
-    for (; !member.isNull(); member = member.nextSiblingElement()) {
-        const Fields fields = nestedFields(member);
-        categories.append(new VelCategory(memberName(member),
-                                          fields.value(QStringLiteral("CAT_NAME")),
-                                          prefixed(fields, QStringLiteral("CAT_IMAGE"), baseUrl)));
-    }
-    return true;
+    return readDataReply(reply, errorCode, [&](QDomElement member) {
+        for (; !member.isNull(); member = member.nextSiblingElement()) {
+            const Fields fields = nestedFields(member);
+            categories.append(
+                new VelCategory(memberName(member), fields.value(QStringLiteral("CAT_NAME")),
+                                prefixed(fields, QStringLiteral("CAT_IMAGE"), baseUrl)));
+        }
+    });
 }
 
 bool wsResponseParser::parseAppInfor(const QString &reply, const QString &baseUrl, int &errorCode,
                                      VelGlobalApp *&app)
 {
-    QDomDocument document;
-    QDomElement top;
-    bool result = true;
-    if (!openDataReply(reply, document, errorCode, top, result))
-        return result;
-    QDomElement member;
-    if (!readStatus(top, errorCode, member))
-        return false;
-    Fields fields;
-    readFields(member, fields);
-    app = buildApp(fields.value(QStringLiteral("APPID")), fields, baseUrl, UserRateRule::AppInfor);
-    return true;
+    return readDataReply(reply, errorCode, [&](const QDomElement &member) {
+        Fields fields;
+        readFields(member, fields);
+        app = buildApp(fields.value(QStringLiteral("APPID")), fields, baseUrl,
+                       UserRateRule::AppInfor);
+    });
 }
 
 bool wsResponseParser::WS_Authenticate(const QString &document, int &errorCode, QString &token)
@@ -340,32 +336,42 @@ bool wsResponseParser::WS_Authenticate(const QString &document, int &errorCode, 
     });
 }
 
-bool wsResponseParser::WS_Logout(const QString &document, int &errorCode)
+namespace {
+bool statusCall(const QString &document, int &errorCode)
 {
     errorCode = 0;
-    return callService(document, errorCode,
-                       [&](const QString &reply) { return parseStatus(reply, errorCode); });
+    return callService(document, errorCode, [&](const QString &reply) {
+        return wsResponseParser::parseStatus(reply, errorCode);
+    });
+}
+
+bool countCall(const QString &document, int &errorCode, int &count)
+{
+    errorCode = 0;
+    return callService(document, errorCode, [&](const QString &reply) {
+        return wsResponseParser::parseCount(reply, errorCode, count);
+    });
+}
+} // namespace
+
+bool wsResponseParser::WS_Logout(const QString &document, int &errorCode)
+{
+    return statusCall(document, errorCode);
 }
 
 bool wsResponseParser::WS_UpdateRate(const QString &document, int &errorCode)
 {
-    errorCode = 0;
-    return callService(document, errorCode,
-                       [&](const QString &reply) { return parseStatus(reply, errorCode); });
+    return statusCall(document, errorCode);
 }
 
 bool wsResponseParser::WS_BoughtAppsCount(const QString &document, int &errorCode, int &count)
 {
-    errorCode = 0;
-    return callService(document, errorCode,
-                       [&](const QString &reply) { return parseCount(reply, errorCode, count); });
+    return countCall(document, errorCode, count);
 }
 
 bool wsResponseParser::WS_SearchAppsCount(const QString &document, int &errorCode, int &count)
 {
-    errorCode = 0;
-    return callService(document, errorCode,
-                       [&](const QString &reply) { return parseCount(reply, errorCode, count); });
+    return countCall(document, errorCode, count);
 }
 
 bool wsResponseParser::WS_GenDownloadLink(const QString &document, int &errorCode, QString &link)
