@@ -71,12 +71,15 @@ if [ -z "${VEL_BENCH_DISPLAY_READY:-}" ]; then
     fi
 fi
 unset VEL_BENCH_DISPLAY_READY
-export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/velbench.XXXXXX")
 RESULTS="$WORK/results"
 LOGS="$WORK/logs"
 mkdir -p "$RESULTS" "$LOGS"
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR="$WORK/runtime"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
 SERVER_PIDS=()
 
 cleanup() {
