@@ -1,7 +1,6 @@
 #include "downloadthread.h"
 
 #include "app/velmessagebox.h"
-#include "app/velsettings.h"
 #include "install/appfolder.h"
 #include "install/bufferedfile.h"
 #include "install/downloadrules.h"
@@ -10,20 +9,18 @@
 #include "install/safename.h"
 #include "model/imageservice.h"
 #include "model/vellocalapp.h"
+#include "ws/networkfetch.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPixmap>
 #include <QThread>
 #include <QTimer>
-#include <QUrl>
 
 namespace {
-constexpr int MillisecondsPerSecond = 1000;
 // Bounds what waits in the network layer when the file is written slower
 // than it arrives.
 constexpr qint64 ReplyBufferBytes = 1024 * 1024;
@@ -52,11 +49,6 @@ bool copyFile(const QString &source, const QString &target, const std::atomic_bo
                                              QFile::ReadUser | QFile::WriteUser | QFile::ExeUser |
                                              QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                                              QFile::ExeOther);
-}
-
-int httpStatus(const QNetworkReply *reply)
-{
-    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 } // namespace
 
@@ -122,10 +114,8 @@ void DownloadThread::linkResolved(const QString &address)
         fail(Cleanup::FileOnly);
         return;
     }
-    QNetworkRequest request{QUrl(address)};
-    request.setTransferTimeout(VelSettings::wsTimeoutSeconds() * MillisecondsPerSecond);
     m_fileNameChosen = false;
-    m_reply = m_manager->get(request);
+    m_reply = m_manager->get(NetworkFetch::request(address));
     m_reply->setReadBufferSize(ReplyBufferBytes);
     connect(m_reply, &QNetworkReply::readyRead, this, &DownloadThread::downloadReadyRead);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &DownloadThread::downloadProgress);
@@ -148,7 +138,7 @@ void DownloadThread::downloadReadyRead()
 bool DownloadThread::chooseFile()
 {
     // An error page is no app, whatever its body.
-    if (DownloadRules::isErrorStatus(httpStatus(m_reply))) {
+    if (DownloadRules::isErrorStatus(NetworkFetch::httpStatus(m_reply))) {
         fail(Cleanup::FileOnly);
         return false;
     }
@@ -185,12 +175,9 @@ void DownloadThread::fileReplyFinished()
     downloadReadyRead(); // the last bytes; an empty reply creates its file here
     if (m_ended)
         return;
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    reply->disconnect(this);
-    reply->deleteLater();
-    const bool failed =
-        reply->error() != QNetworkReply::NoError || DownloadRules::isErrorStatus(httpStatus(reply));
+    const QNetworkReply *reply = NetworkFetch::release(m_reply, this, false);
+    const bool failed = reply->error() != QNetworkReply::NoError ||
+                        DownloadRules::isErrorStatus(NetworkFetch::httpStatus(reply));
     if (failed || !m_file || !m_file->close()) {
         fail(Cleanup::FileOnly);
         return;
@@ -445,14 +432,8 @@ void DownloadThread::stop(Cleanup cleanup)
 void DownloadThread::stopNetwork()
 {
     m_resolver->abort();
-    if (m_reply) {
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
-        reply->disconnect(this);
-        if (reply->error() == QNetworkReply::NoError)
-            reply->abort();
-        reply->deleteLater();
-    }
+    // A reply that failed already has ended; it needs no abort.
+    NetworkFetch::release(m_reply, this, m_reply && m_reply->error() == QNetworkReply::NoError);
     if (m_iconProbe)
         m_iconProbe->deleteLater();
 }

@@ -1,18 +1,12 @@
 #include "linkresolver.h"
 
-#include "app/velsettings.h"
 #include "install/downloadrules.h"
+#include "ws/networkfetch.h"
 #include "ws/storeurls.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
-#include <QUrl>
-
-namespace {
-constexpr int MillisecondsPerSecond = 1000;
-}
 
 LinkResolver::LinkResolver(QNetworkAccessManager *manager, QObject *parent)
     : QObject(parent), m_manager(manager)
@@ -32,23 +26,14 @@ void LinkResolver::resolve(const QString &link)
         QTimer::singleShot(0, this, [this] { emit resolved(QString()); });
         return;
     }
-    QNetworkRequest request{QUrl(link)};
-    // A server that stops answering must not hold the download for ever.
-    request.setTransferTimeout(VelSettings::wsTimeoutSeconds() * MillisecondsPerSecond);
-    m_reply = m_manager->get(request);
+    m_reply = m_manager->get(NetworkFetch::request(link));
     connect(m_reply, &QNetworkReply::readyRead, this, &LinkResolver::catchReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &LinkResolver::pageFinished);
 }
 
 void LinkResolver::abort()
 {
-    if (!m_reply)
-        return;
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+    NetworkFetch::release(m_reply, this, true);
 }
 
 void LinkResolver::catchReadyRead()
@@ -70,13 +55,9 @@ void LinkResolver::pageFinished()
         return;
     if (!m_tooLarge)
         catchReadyRead();
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    reply->disconnect(this);
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply *reply = NetworkFetch::release(m_reply, this, false);
     if (m_tooLarge || reply->error() != QNetworkReply::NoError ||
-        DownloadRules::isErrorStatus(status)) {
+        DownloadRules::isErrorStatus(NetworkFetch::httpStatus(reply))) {
         finish(QString());
         return;
     }

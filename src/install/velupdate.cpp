@@ -1,9 +1,9 @@
 #include "velupdate.h"
 
-#include "app/velsettings.h"
 #include "install/bufferedfile.h"
 #include "install/downloadrules.h"
 #include "install/linkresolver.h"
+#include "ws/networkfetch.h"
 
 #include <QDir>
 #include <QLabel>
@@ -18,7 +18,6 @@ namespace {
 constexpr int DialogWidth = 300;
 constexpr int DialogHeight = 145;
 constexpr int CornerDiameter = 20;
-constexpr int MillisecondsPerSecond = 1000;
 const QRect TextRect(20, 26, 260, 30);
 const QRect CancelRect(123, 110, 54, 24);
 const QRect CloseRect(280, 7, 14, 16);
@@ -99,9 +98,7 @@ void VelUpdate::addressResolved(const QString &address)
         end(CannotCreateFile);
         return;
     }
-    QNetworkRequest request{QUrl(address)};
-    request.setTransferTimeout(VelSettings::wsTimeoutSeconds() * MillisecondsPerSecond);
-    m_reply = m_manager.get(request);
+    m_reply = m_manager.get(NetworkFetch::request(address));
     connect(m_reply, &QNetworkReply::readyRead, this, &VelUpdate::downloadReadyRead);
     connect(m_reply, &QNetworkReply::downloadProgress, this, &VelUpdate::downloadProgress);
     connect(m_reply, &QNetworkReply::finished, this, &VelUpdate::downloadFinished);
@@ -111,9 +108,9 @@ void VelUpdate::downloadReadyRead()
 {
     if (m_cancelled || m_ended || !m_file || !m_reply)
         return;
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     // An error page is no release; and a failed write leaves no release.
-    if (DownloadRules::isErrorStatus(status) || !m_file->append(m_reply->readAll())) {
+    if (DownloadRules::isErrorStatus(NetworkFetch::httpStatus(m_reply)) ||
+        !m_file->append(m_reply->readAll())) {
         dropReply();
         end(DownloadFailed);
     }
@@ -133,13 +130,9 @@ void VelUpdate::downloadFinished()
     downloadReadyRead();
     if (m_ended)
         return;
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    reply->disconnect(this);
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply *reply = NetworkFetch::release(m_reply, this, false);
     if (!m_file || reply->error() != QNetworkReply::NoError ||
-        DownloadRules::isErrorStatus(status) || !m_file->close()) {
+        DownloadRules::isErrorStatus(NetworkFetch::httpStatus(reply)) || !m_file->close()) {
         end(DownloadFailed); // what was received stays
         return;
     }
@@ -172,13 +165,7 @@ void VelUpdate::reject()
 
 void VelUpdate::dropReply()
 {
-    if (!m_reply)
-        return;
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+    NetworkFetch::release(m_reply, this, true);
 }
 
 void VelUpdate::end(int result)

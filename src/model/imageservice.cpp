@@ -1,17 +1,11 @@
 #include "imageservice.h"
 
-#include "app/velsettings.h"
+#include "ws/networkfetch.h"
 
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPixmap>
-#include <QUrl>
-
-namespace {
-constexpr int MillisecondsPerSecond = 1000;
-}
 
 ImageService::ImageService(QObject *parent, int index)
     : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_index(index)
@@ -24,13 +18,7 @@ ImageService::~ImageService()
 
 void ImageService::abandonReply()
 {
-    if (!m_reply)
-        return;
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
+    NetworkFetch::release(m_reply, this, true);
 }
 
 bool ImageService::fetch(const QString &address)
@@ -40,12 +28,10 @@ bool ImageService::fetch(const QString &address)
     m_buffer.clear();
     m_tooLarge = false;
 
-    QNetworkRequest request{QUrl(address)};
+    QNetworkRequest request = NetworkFetch::request(address);
     // A redirection is not followed: its body simply fails to load.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
-    // A server that stops sending must not keep the connection for ever.
-    request.setTransferTimeout(VelSettings::wsTimeoutSeconds() * MillisecondsPerSecond);
     m_reply = m_manager->get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &ImageService::readyRead);
     connect(m_reply, &QNetworkReply::finished, this, &ImageService::finishRead);
@@ -71,9 +57,7 @@ void ImageService::finishRead()
         return;
     if (!m_tooLarge)
         readyRead();
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    reply->deleteLater();
+    NetworkFetch::release(m_reply, this, false);
 
     auto *pixmap = new QPixmap;
     const QByteArray format = formatHint(m_address).toLatin1();
