@@ -28,9 +28,10 @@ using P = wsResponseParser;
 constexpr int WaitMs = 60000;
 // The packages are about 700 bytes: a few seconds each at this rate.
 const QStringList SlowTransfer{QStringLiteral("--rate-bytes-per-sec"), QStringLiteral("250")};
-// Free apps of the demo catalogue.
-const QStringList Apps{"13501", "13503", "13505", "13508", "13509",
-                       "13512", "13515", "13516", "13517", "13522"};
+// Free apps of the demo catalogue whose packages take a few seconds at the
+// slow rate (the 140-byte plain program 13508 may arrive in one piece).
+const QStringList Apps{"13501", "13503", "13505", "13509", "13512",
+                       "13515", "13516", "13517", "13522", "13523"};
 } // namespace
 
 class TestLoadDownloads : public QObject
