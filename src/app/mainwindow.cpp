@@ -70,10 +70,15 @@ MainWindow::~MainWindow()
     delete m_titleButtons;
 }
 
+// On the heap: the window may be deleted while the question waits, and
+// deletes the dialog with it.
 bool MainWindow::askToStop(const QString &question)
 {
-    VelMessageBox box(question, VelMessageBox::Yes | VelMessageBox::No, this);
-    return box.exec() == VelMessageBox::Yes;
+    QPointer<VelMessageBox> box =
+        new VelMessageBox(question, VelMessageBox::Yes | VelMessageBox::No, this);
+    const int answer = box->exec();
+    delete box.data();
+    return answer == VelMessageBox::Yes;
 }
 
 void MainWindow::closeProgram()

@@ -815,7 +815,7 @@ void MainView::successLogin(QString userId, QString token)
     if (!self)
         return;
     if (code > 2) {
-        VelMessageBox(QLatin1String(RequestFailedText), VelMessageBox::Ok, this).exec();
+        tell(QLatin1String(RequestFailedText));
         if (self)
             releaseNavigation();
         return;
@@ -988,13 +988,14 @@ int MainView::startSelfUpdate(const QString &systemName, const QString &bits)
         return code > 1 ? code : -1;
     if (code > 1)
         return code;
-    int result = VelUpdate::Cancelled;
-    {
-        VelUpdate dialog(QStringLiteral("Updating your version..."), link, this);
-        result = dialog.exec();
-    }
+    // On the heap, as every dialog of this view: the view may go meanwhile
+    // and takes the dialog with it.
+    QPointer<VelUpdate> dialog =
+        new VelUpdate(QStringLiteral("Updating your version..."), link, this);
+    const int result = dialog->exec();
     if (!self)
         return -1;
+    delete dialog.data();
     switch (result) {
     case VelUpdate::Downloaded:
         QProcess::startDetached(QDir::current().absoluteFilePath(QLatin1String(UpdaterProgram)), {},
@@ -1002,25 +1003,35 @@ int MainView::startSelfUpdate(const QString &systemName, const QString &bits)
         emit closeProgram();
         return 0;
     case VelUpdate::NoFileAddress:
-        VelMessageBox(QStringLiteral("Can't find link to download this application!"),
-                      VelMessageBox::Ok, this)
-            .exec();
+        tell(QStringLiteral("Can't find link to download this application!"));
         return -2;
     case VelUpdate::CannotCreateFile:
     case VelUpdate::DownloadFailed:
-        VelMessageBox(QStringLiteral("Error when downloading update version!"), VelMessageBox::Ok,
-                      this)
-            .exec();
+        tell(QStringLiteral("Error when downloading update version!"));
         return -2;
     default:
         return -1;
     }
 }
 
+// The dialog lives on the heap: the view may be deleted while it waits, and
+// deletes the dialog with it (the answer is then 0, as for the cross).
+int MainView::showMessage(const QString &text, int buttons)
+{
+    QPointer<VelMessageBox> box = new VelMessageBox(text, buttons, this);
+    const int answer = box->exec();
+    delete box.data();
+    return answer;
+}
+
+void MainView::tell(const QString &text)
+{
+    showMessage(text, VelMessageBox::Ok);
+}
+
 bool MainView::askYes(const QString &question)
 {
-    return VelMessageBox(question, VelMessageBox::Yes | VelMessageBox::No, this).exec() ==
-           VelMessageBox::Yes;
+    return showMessage(question, VelMessageBox::Yes | VelMessageBox::No) == VelMessageBox::Yes;
 }
 
 // ---- started apps --------------------------------------------------------------
@@ -1039,9 +1050,7 @@ void MainView::launchApp(VelLocalApp *app)
                        !SafeName::resolveInside(folder, app->exeName()).isEmpty();
     if (!found) {
         QPointer<MainView> self(this);
-        VelMessageBox(QStringLiteral("Error! Can't find files to execute this program!"),
-                      VelMessageBox::Ok, this)
-            .exec();
+        tell(QStringLiteral("Error! Can't find files to execute this program!"));
         if (self)
             releaseNavigation();
         return;

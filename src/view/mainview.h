@@ -207,6 +207,8 @@ private:
     void sendLogout();
 
     void launchApp(VelLocalApp *app);
+    int showMessage(const QString &text, int buttons);
+    void tell(const QString &text);
     bool askYes(const QString &question);
     static void waitAfterKill();
     void forgetRecord(VelApp *app);

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -87,6 +88,7 @@ private slots:
     void closeQuestions_data();
     void closeQuestions();
     void mainViewCloseRequestAsksToo();
+    void windowDeletedWhileAsking();
     void dragMovesTheWindow();
     void noDragWhileSelectorPopupIsOpen();
     void f1OpensTheGuide();
@@ -331,6 +333,32 @@ void TestMainWindow::mainViewCloseRequestAsksToo()
     });
     QCoreApplication::exec();
     QCOMPARE(answerer.text(), DownloadQuestion);
+    QVERIFY(!watcher.quitRequested);
+}
+
+// The window goes while its close question waits: the question goes with
+// it, and nothing quits.
+void TestMainWindow::windowDeletedWhileAsking()
+{
+    startActivity(1, 0);
+    if (QTest::currentTestFailed())
+        return;
+    QuitWatcher watcher;
+    QTimer poll;
+    QPointer<VelMessageBox> asked;
+    connect(&poll, &QTimer::timeout, this, [this, &asked] {
+        asked = m_window ? m_window->findChild<VelMessageBox *>() : nullptr;
+        if (asked && asked->isVisible())
+            m_window.reset();
+    });
+    poll.start(10);
+    QTimer::singleShot(0, m_window.get(), [this] {
+        QTest::mouseClick(titleButton("closeButton"), Qt::LeftButton);
+        QCoreApplication::exit(0);
+    });
+    QCoreApplication::exec();
+    QVERIFY(!m_window);
+    QVERIFY(!asked);
     QVERIFY(!watcher.quitRequested);
 }
 

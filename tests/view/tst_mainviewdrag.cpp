@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <cerrno>
@@ -263,6 +264,36 @@ private slots:
         QCOMPARE(m_view->processes().size(), 1);
         QVERIFY(!m_view->isNavigationLocked());
         m_view->killAllApps();
+    }
+
+    // The view goes while one of its questions waits for an answer: the
+    // question goes with it and nothing is touched afterwards.
+    void viewDeletedWhileAsking_data()
+    {
+        QTest::addColumn<bool>("removal");
+        QTest::newRow("removal question") << true;
+        QTest::newRow("missing files") << false;
+    }
+
+    void viewDeletedWhileAsking()
+    {
+        QFETCH(bool, removal);
+        makeAppFolder(QStringLiteral("103"));
+        QTimer poll;
+        QPointer<VelMessageBox> asked;
+        connect(&poll, &QTimer::timeout, this, [this, &asked] {
+            asked = m_view ? m_view->findChild<VelMessageBox *>() : nullptr;
+            if (asked && asked->isVisible())
+                m_view.reset();
+        });
+        poll.start(10);
+        if (removal)
+            drag(m_view->gridPage(0)->tileAt(0, 2), TrashAreaPoint);
+        else
+            QTest::mouseDClick(m_view->gridPage(0)->tileAt(0, 0), Qt::LeftButton);
+        QTRY_VERIFY(!m_view);
+        QVERIFY(!asked);
+        QVERIFY(QDir(appFolder("103")).exists());
     }
 
     // A program that cannot be started does not count as running: the
