@@ -23,7 +23,7 @@
 #include "store/categoryliststorewidget.h"
 #include "store/onlinestorewidget.h"
 #include "store/searchresultstorewidget.h"
-#include "store/specialonlineappsstorewidget.h"
+#include "store/rankedliststorewidget.h"
 #include "store/toppagestorewidget.h"
 #include "view/loginpage.h"
 #include "view/velappwidget.h"

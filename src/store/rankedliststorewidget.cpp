@@ -1,4 +1,4 @@
-#include "store/specialonlineappsstorewidget.h"
+#include "store/rankedliststorewidget.h"
 
 #include "model/velcategory.h"
 #include "store/categoryservice.h"
