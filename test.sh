@@ -21,4 +21,9 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${options[@]}"
 cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+repeat=()
+# LeakSanitizer's own tracer now and then dies at a test's exit under load
+# ("Tracer caught signal 11") after every case passed; a second run tells
+# that apart from a real report, which fails both times.
+[ "$build" = build-asan ] && repeat=(--repeat until-pass:2)
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" "${repeat[@]}"
