@@ -39,6 +39,7 @@ VelPanel::VelPanel(int rows, int columns, int kind, QWidget *parent)
     for (int r = 0; r < m_rows; ++r)
         m_grid->setRowMinimumHeight(r, m_rowHeight);
     m_cells.fill(nullptr, m_rows * m_columns);
+    m_pending.resize(m_cells.size());
 }
 
 void VelPanel::resizeInner()
@@ -51,21 +52,57 @@ bool VelPanel::isCell(int row, int column) const
     return row >= 0 && row < m_rows && column >= 0 && column < m_columns;
 }
 
+bool VelPanel::isCellEmpty(int index) const
+{
+    return !m_cells.at(index) && !m_pending.at(index);
+}
+
 ThumbnailItem *VelPanel::tileAt(int row, int column) const
 {
+    ensureTiles();
     return isCell(row, column) ? m_cells.at(cellIndex(row, column)) : nullptr;
 }
 
 VelApp *VelPanel::appAt(int row, int column) const
 {
-    ThumbnailItem *tile = tileAt(row, column);
-    return tile ? tile->app() : nullptr;
+    if (!isCell(row, column))
+        return nullptr;
+    const int index = cellIndex(row, column);
+    if (ThumbnailItem *tile = m_cells.at(index))
+        return tile->app();
+    return m_pending.at(index).data();
+}
+
+void VelPanel::ensureTiles() const
+{
+    if (m_pendingCount > 0)
+        const_cast<VelPanel *>(this)->buildPendingTiles();
+}
+
+void VelPanel::buildPendingTiles()
+{
+    if (m_pendingCount == 0)
+        return;
+    const QVector<QPointer<VelApp>> pending = m_pending;
+    m_pending.fill(nullptr);
+    m_pendingCount = 0;
+    for (int i = 0; i < pending.size(); ++i) {
+        if (VelApp *app = pending.at(i).data())
+            placeApp(app, i / m_columns, i % m_columns);
+    }
+}
+
+void VelPanel::showEvent(QShowEvent *event)
+{
+    buildPendingTiles();
+    QScrollArea::showEvent(event);
 }
 
 ThumbnailItem *VelPanel::placeApp(VelApp *app, int row, int column)
 {
     if (!app || !isCell(row, column))
         return nullptr;
+    ensureTiles();
     discardAt(row, column);
     auto *tile =
         new ThumbnailItem(app, cellIndex(row, column), QSize(CellWidth, m_rowHeight), m_inner);
@@ -86,19 +123,33 @@ void VelPanel::addRow()
     m_grid->setRowMinimumHeight(m_rows, m_rowHeight);
     ++m_rows;
     m_cells.resize(m_rows * m_columns, nullptr);
+    m_pending.resize(m_cells.size());
     resizeInner();
+}
+
+int VelPanel::takeEmptyCell()
+{
+    const int index = firstEmptyIndex();
+    if (index >= 0)
+        return index;
+    addRow();
+    return (m_rows - 1) * m_columns;
 }
 
 ThumbnailItem *VelPanel::addApp(VelApp *app)
 {
     if (!app)
         return nullptr;
-    int index = firstEmptyIndex();
-    if (index < 0) {
-        addRow();
-        index = (m_rows - 1) * m_columns;
-    }
+    const int index = takeEmptyCell();
     return placeApp(app, index / m_columns, index % m_columns);
+}
+
+void VelPanel::addAppLater(VelApp *app)
+{
+    if (!app)
+        return;
+    m_pending[takeEmptyCell()] = app;
+    ++m_pendingCount;
 }
 
 void VelPanel::discardAt(int row, int column)
@@ -122,6 +173,7 @@ void VelPanel::itemDiscarded(ThumbnailItem *item)
 
 void VelPanel::clear()
 {
+    ensureTiles();
     QSet<VelApp *> records;
     QList<VelApp *> order;
     for (int i = 0; i < m_cells.size(); ++i) {
@@ -154,12 +206,16 @@ int VelPanel::hitTest(QPoint point, int &row, int &column, ThumbnailItem *&tile)
 
 int VelPanel::firstEmptyIndex() const
 {
-    const int index = int(m_cells.indexOf(nullptr));
-    return index;
+    for (int i = 0; i < m_cells.size(); ++i) {
+        if (isCellEmpty(i))
+            return i;
+    }
+    return -1;
 }
 
 ThumbnailItem *VelPanel::firstTile() const
 {
+    ensureTiles();
     for (ThumbnailItem *tile : m_cells)
         if (tile)
             return tile;
@@ -169,8 +225,8 @@ ThumbnailItem *VelPanel::firstTile() const
 bool VelPanel::findApp(const QString &id, int &row, int &column) const
 {
     for (int i = 0; i < m_cells.size(); ++i) {
-        ThumbnailItem *tile = m_cells.at(i);
-        if (tile && tile->app() && tile->app()->id() == id) {
+        const VelApp *app = appAt(i / m_columns, i % m_columns);
+        if (app && app->id() == id) {
             row = i / m_columns;
             column = i % m_columns;
             return true;
@@ -181,6 +237,7 @@ bool VelPanel::findApp(const QString &id, int &row, int &column) const
 
 void VelPanel::setTilesFocusable(bool on)
 {
+    ensureTiles();
     for (ThumbnailItem *tile : std::as_const(m_cells))
         if (tile)
             tile->setFocusPolicy(on ? Qt::WheelFocus : Qt::NoFocus);
@@ -204,6 +261,7 @@ int VelPanel::findTileFrom(int index, int step) const
 
 void VelPanel::keyOnItemPress(int index, QKeyEvent *ev)
 {
+    ensureTiles();
     int step = 0;
     switch (ev->key()) {
     case Qt::Key_Left:

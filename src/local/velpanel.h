@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVector>
 
@@ -32,6 +33,11 @@ public:
     ThumbnailItem *placeApp(VelApp *app, int row, int column);
     // Puts the app in the first empty cell; a full grid grows by a row.
     ThumbnailItem *addApp(VelApp *app);
+    // As addApp, but the tile is made only when the panel is shown or a tile
+    // is asked for. Start-up uses it for the grid pages it does not show.
+    void addAppLater(VelApp *app);
+    bool hasPendingTiles() const { return m_pendingCount > 0; }
+    void buildPendingTiles();
     void discardAt(int row, int column);
     VelApp *appAt(int row, int column) const;
     ThumbnailItem *tileAt(int row, int column) const;
@@ -68,10 +74,18 @@ signals:
     void itemFinishDragEvent(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
     void execute(VelApp *app);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     bool isCell(int row, int column) const;
+    bool isCellEmpty(int index) const;
+    // Lazily made tiles count as always there, also for const callers.
+    void ensureTiles() const;
     int cellIndex(int row, int column) const { return column + row * m_columns; }
     void addRow();
+    // The first empty cell; a full grid grows by a row for it.
+    int takeEmptyCell();
     void resizeInner();
     int findTileFrom(int index, int step) const;
 
@@ -84,4 +98,7 @@ private:
     int m_rowHeight = RowHeight;
     // One entry per cell in row-major order; null where empty.
     QVector<ThumbnailItem *> m_cells;
+    // Apps whose tiles are still to be made, by cell.
+    QVector<QPointer<VelApp>> m_pending;
+    int m_pendingCount = 0;
 };

@@ -22,8 +22,8 @@
 #include "store/boughtappsstorewidget.h"
 #include "store/categoryliststorewidget.h"
 #include "store/onlinestorewidget.h"
-#include "store/searchresultstorewidget.h"
 #include "store/rankedliststorewidget.h"
+#include "store/searchresultstorewidget.h"
 #include "store/toppagestorewidget.h"
 #include "view/loginpage.h"
 #include "view/velappwidget.h"
@@ -177,7 +177,9 @@ void MainView::buildBuiltInApps()
 }
 
 // The records read go to this view, which owns them from now on; the
-// panels only show them.
+// panels only show them. The pages not shown get their tiles after the first
+// frame, or as soon as they are needed: every tile delays the first frame,
+// and a full home screen keeps two thirds of them on hidden pages.
 void MainView::loadStoreXml()
 {
     StoreXml xml;
@@ -185,13 +187,31 @@ void MainView::loadStoreXml()
     for (int page = 0; page < GridPageCount; ++page) {
         for (VelLocalApp *app : xml.appsOnPanel(page)) {
             app->setParent(this);
-            m_gridPages[page]->addApp(app);
+            if (page == m_currentGridPage)
+                m_gridPages[page]->addApp(app);
+            else
+                m_gridPages[page]->addAppLater(app);
         }
     }
     for (VelLocalApp *app : xml.specialApps()) {
         app->setParent(this);
         m_favPanel->addApp(app);
     }
+}
+
+void MainView::paintEvent(QPaintEvent *event)
+{
+    if (!m_painted) {
+        m_painted = true;
+        QTimer::singleShot(0, this, &MainView::buildHiddenGridPages);
+    }
+    QWidget::paintEvent(event);
+}
+
+void MainView::buildHiddenGridPages()
+{
+    for (VelPanel *page : m_gridPages)
+        page->buildPendingTiles();
 }
 
 void MainView::buildHeader()

@@ -174,10 +174,14 @@ public slots:
     void sessionExpired();
     void hasUpdate();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     void buildHomeScreen();
     void buildBuiltInApps();
     void loadStoreXml();
+    void buildHiddenGridPages();
     void buildHeader();
     void buildListSelector();
 
@@ -286,6 +290,7 @@ private:
     QList<VelApp *> m_localSearchResults;
     bool m_popupOpen = false;
     bool m_navigationLocked = false;
+    bool m_painted = false;
     bool m_reloadOnBack = false;
     // The selector entry of the list chain shown, restored when a newly
     // chosen list fails to load.

@@ -51,6 +51,11 @@ private slots:
     void focusAndDragFlags();
     void relaysTileSignals();
     void clearDeletesRecords();
+    void laterAppsHaveCellsButNoTiles();
+    void laterTilesAreMadeWhenNeeded_data();
+    void laterTilesAreMadeWhenNeeded();
+    void laterTilesAreMadeWhenShown();
+    void laterRecordDeletedLeavesCellEmpty();
 };
 
 void TestVelPanel::construction_data()
@@ -354,6 +359,110 @@ void TestVelPanel::clearDeletesRecords()
     QVERIFY(!panel.firstTile());
     QCOMPARE(panel.firstEmptyIndex(), 0);
     QTRY_VERIFY(!ta);
+}
+
+// Tiles of a page not yet shown are made later; the cells count them at once.
+void TestVelPanel::laterAppsHaveCellsButNoTiles()
+{
+    Records records;
+    VelPanel panel(1, 2, 0, nullptr);
+    VelApp *a = records.make("A");
+    VelApp *b = records.make("B");
+    VelApp *c = records.make("C");
+    panel.addAppLater(a);
+    panel.addAppLater(b);
+    panel.addAppLater(c);
+    QVERIFY(panel.hasPendingTiles());
+    QVERIFY(panel.findChildren<ThumbnailItem *>().isEmpty());
+    QCOMPARE(panel.rowCount(), 2);
+    QCOMPARE(panel.appAt(0, 1), b);
+    QCOMPARE(panel.appAt(1, 0), c);
+    QCOMPARE(panel.firstEmptyIndex(), 3);
+    int row = -1;
+    int column = -1;
+    QVERIFY(panel.findApp("C", row, column));
+    QCOMPARE(QPoint(column, row), QPoint(0, 1));
+    QVERIFY(panel.findChildren<ThumbnailItem *>().isEmpty());
+}
+
+void TestVelPanel::laterTilesAreMadeWhenNeeded_data()
+{
+    QTest::addColumn<QString>("use");
+    QTest::newRow("tileAt") << "tileAt";
+    QTest::newRow("firstTile") << "firstTile";
+    QTest::newRow("hitTest") << "hitTest";
+    QTest::newRow("placeApp") << "placeApp";
+    QTest::newRow("discardAt") << "discardAt";
+    QTest::newRow("addApp") << "addApp";
+}
+
+void TestVelPanel::laterTilesAreMadeWhenNeeded()
+{
+    QFETCH(QString, use);
+    Records records;
+    VelPanel panel(1, 5, 0, nullptr);
+    VelApp *a = records.make("A");
+    VelApp *b = records.make("B");
+    panel.setDragEnabled(false);
+    panel.addAppLater(a);
+    panel.addAppLater(b);
+    if (use == "tileAt") {
+        QVERIFY(panel.tileAt(0, 1));
+    } else if (use == "firstTile") {
+        QVERIFY(panel.firstTile());
+    } else if (use == "hitTest") {
+        int r = -1;
+        int c = -1;
+        ThumbnailItem *hit = nullptr;
+        QCOMPARE(panel.hitTest(QPoint(100, 10), r, c, hit), int(VelPanel::HitTile));
+    } else if (use == "placeApp") {
+        QVERIFY(panel.placeApp(records.make("C"), 0, 2));
+    } else if (use == "discardAt") {
+        panel.discardAt(0, 0);
+    } else {
+        QCOMPARE(panel.addApp(records.make("C"))->index(), 2);
+    }
+    QVERIFY(!panel.hasPendingTiles());
+    ThumbnailItem *second = panel.tileAt(0, 1);
+    QVERIFY(second);
+    QCOMPARE(second->app(), b);
+    QCOMPARE(second->index(), 1);
+    QVERIFY(!second->isDragEnabled());
+    QCOMPARE(panel.appAt(0, 0), use == "discardAt" ? nullptr : a);
+}
+
+void TestVelPanel::laterTilesAreMadeWhenShown()
+{
+    Records records;
+    QWidget window;
+    window.resize(516, 270);
+    VelPanel *panel = new VelPanel(3, 5, 0, &window);
+    panel->resize(516, 270);
+    panel->hide();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (int i = 0; i < 7; ++i)
+        panel->addAppLater(records.make(QString::number(i)));
+    QVERIFY(panel->findChildren<ThumbnailItem *>().isEmpty());
+    panel->show();
+    const QList<ThumbnailItem *> tiles = panel->findChildren<ThumbnailItem *>();
+    QCOMPARE(tiles.size(), 7);
+    // In place at once, before the next turn of the event loop.
+    for (ThumbnailItem *tile : tiles) {
+        QVERIFY(tile->isVisible());
+        QCOMPARE(tile->pos(), QPoint((tile->index() % 5) * 96, (tile->index() / 5) * 84));
+    }
+}
+
+void TestVelPanel::laterRecordDeletedLeavesCellEmpty()
+{
+    VelPanel panel(1, 5, 0, nullptr);
+    auto *gone = new VelLocalApp("A", "A", "", "", "", "", "", 0, false);
+    panel.addAppLater(gone);
+    delete gone;
+    QVERIFY(!panel.appAt(0, 0));
+    QCOMPARE(panel.firstEmptyIndex(), 0);
+    QVERIFY(!panel.tileAt(0, 0));
 }
 
 QTEST_MAIN(TestVelPanel)

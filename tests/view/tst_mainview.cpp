@@ -145,6 +145,24 @@ private slots:
         QCOMPARE(m_view->listSelector()->itemText(5), QStringLiteral("Categories"));
     }
 
+    // The shown page's tiles are there with the first frame; the others
+    // follow right after it, without being asked for.
+    void hiddenPagesGetTilesAfterFirstFrame()
+    {
+        m_view.reset();
+        m_view = std::make_unique<MainView>(nullptr);
+        QCOMPARE(m_view->gridPage(0)->innerArea()->findChildren<ThumbnailItem *>().size(), 4);
+        VelPanel *hidden = m_view->gridPage(1);
+        QVERIFY(hidden->hasPendingTiles());
+        QVERIFY(hidden->innerArea()->findChildren<ThumbnailItem *>().isEmpty());
+        m_view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QTRY_VERIFY(!hidden->hasPendingTiles());
+        QVERIFY(!m_view->gridPage(2)->hasPendingTiles());
+        QCOMPARE(hidden->innerArea()->findChildren<ThumbnailItem *>().size(), 2);
+        QCOMPARE(namesOn(hidden), QStringList({"Maze", "KeyPad Trainer"}));
+    }
+
     void selectorListShowsWholeEntries()
     {
         VelComboBox *selector = m_view->listSelector();
