@@ -157,9 +157,10 @@ int Benches::prepareHome(const QStringList &args)
     QDir().mkpath(appsRoot);
     writeSettings(work, option(args, QStringLiteral("base"), QStringLiteral("http://127.0.0.1:9")),
                   appsRoot);
+    const int count = option(args, QStringLiteral("apps"), QString::number(HomeApps)).toInt();
     StoreXml xml;
     std::vector<std::unique_ptr<VelLocalApp>> apps;
-    for (int i = 0; i < HomeApps; ++i) {
+    for (int i = 0; i < count; ++i) {
         const QString id = QStringLiteral("%1").arg(20000 + i);
         const QString folder = appsRoot + QLatin1Char('/') + id;
         QDir().mkpath(folder);

@@ -5,6 +5,8 @@
 #include "benches.h"
 #include "benchutil.h"
 
+#include "app/fontwarmup.h"
+
 #include <QHostAddress>
 #include <QMap>
 #include <QTcpServer>
@@ -54,6 +56,12 @@ int main(int argc, char *argv[])
                      qPrintable(QStringList(modes().keys()).join(QLatin1Char(' '))));
         return 2;
     }
+    // As in the program: the fonts load while the application object is made
+    // and the window's first widgets are.
+    FontWarmUp fonts;
     BenchApplication app(argc, argv);
-    return modes().value(mode)(QCoreApplication::arguments().mid(2));
+    fonts.applicationReady();
+    const int status = modes().value(mode)(QCoreApplication::arguments().mid(2));
+    fonts.wait();
+    return status;
 }

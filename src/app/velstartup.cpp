@@ -1,5 +1,6 @@
 #include "velstartup.h"
 
+#include "app/fontwarmup.h"
 #include "app/mainwindow.h"
 #include "app/velsettings.h"
 #include "headset/velengine.h"
@@ -19,13 +20,16 @@ bool connectEngine()
 
 int VelStartup::run(int argc, char *argv[])
 {
+    FontWarmUp fonts;
     QApplication app(argc, argv);
     // Without the headset engine the program does not start: no window, no
     // file, no sign-out.
     if (!connectEngine()) {
+        fonts.wait();
         QTextStream(stderr) << StartupFailed << Qt::endl;
         return 1;
     }
+    fonts.applicationReady();
     int status = 0;
     {
         MainWindow window(nullptr);
@@ -33,5 +37,6 @@ int VelStartup::run(int argc, char *argv[])
         window.show();
         status = QApplication::exec();
     }
+    fonts.wait();
     return status;
 }

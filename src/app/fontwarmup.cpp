@@ -1,0 +1,46 @@
+#include "fontwarmup.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+
+#include <fontconfig/fontconfig.h>
+
+FontWarmUp::FontWarmUp() : m_thread(&FontWarmUp::run, this) {}
+
+FontWarmUp::~FontWarmUp()
+{
+    wait();
+}
+
+void FontWarmUp::applicationReady()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_applicationReady = true;
+    m_changed.notify_one();
+}
+
+void FontWarmUp::wait()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+        m_changed.notify_one();
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void FontWarmUp::run()
+{
+    // Safe on any thread: a second caller finds the configuration loaded, or
+    // loads its own and keeps the first one installed.
+    FcInit();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_applicationReady || m_stopping; });
+    const bool fillDatabase = m_applicationReady && !m_stopping;
+    lock.unlock();
+    // The font database is thread-safe; the GUI thread's first text waits
+    // for it under the database's own lock.
+    if (fillDatabase)
+        QFontDatabase::families();
+}

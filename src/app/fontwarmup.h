@@ -1,0 +1,35 @@
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// Loads the system's fonts on a worker thread while the GUI thread starts
+// up: first the font configuration, during the making of the application
+// object, then the application's font database, while the main window makes
+// its first widgets. Together this was the largest single cost before the
+// first frame.
+//
+// Construct before the application object, call applicationReady() once it
+// exists, and wait() before it is destroyed: its font database tears the
+// configuration down.
+class FontWarmUp
+{
+public:
+    FontWarmUp();
+    ~FontWarmUp();
+    FontWarmUp(const FontWarmUp &) = delete;
+    FontWarmUp &operator=(const FontWarmUp &) = delete;
+
+    void applicationReady();
+    void wait();
+
+private:
+    void run();
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_applicationReady = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
