@@ -3,6 +3,7 @@
 // makeres --sheet FILE: writes one enlarged overview of all small pictures on
 // the panel colour, for reviewing them by eye.
 #include "artist.h"
+#include "pngwriter.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -56,7 +57,7 @@ int main(int argc, char *argv[])
     }
     for (const Artist::Picture &picture : Artist::pictures()) {
         const QString path = out.filePath(picture.name);
-        if (!Artist::render(picture).save(path, "PNG")) {
+        if (!PngWriter::write(Artist::render(picture), path)) {
             err << "cannot write " << path << "\n";
             return 1;
         }
