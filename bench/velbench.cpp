@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace {
 using Bench = std::function<int(const QStringList &)>;
@@ -56,12 +57,17 @@ int main(int argc, char *argv[])
                      qPrintable(QStringList(modes().keys()).join(QLatin1Char(' '))));
         return 2;
     }
-    // As in the program: the fonts load while the application object is made
-    // and the window's first widgets are.
-    FontWarmUp fonts;
+    // Start-up as in the program: the fonts load while the application
+    // object is made and the window's first widgets are. The other
+    // benchmarks start from a settled program.
+    std::optional<FontWarmUp> fonts;
+    if (mode == QLatin1String("startup"))
+        fonts.emplace();
     BenchApplication app(argc, argv);
-    fonts.applicationReady();
+    if (fonts)
+        fonts->applicationReady();
     const int status = modes().value(mode)(QCoreApplication::arguments().mid(2));
-    fonts.wait();
+    if (fonts)
+        fonts->wait();
     return status;
 }

@@ -44,6 +44,15 @@ bool ReplacingFile::commit()
 {
     if (m_failed || !m_temp.isOpen() || !m_temp.flush())
         return false;
+    // A new file gets its name in one step; it appears complete all the
+    // same. A failed attempt leaves nothing behind.
+    const QFileInfo existing(m_target);
+    if (!existing.exists() && !existing.isSymLink()) {
+        if (!m_temp.rename(m_target))
+            return false;
+        m_temp.setAutoRemove(false);
+        return true;
+    }
     const QString written = m_temp.fileName();
     m_temp.close();
     if (!renameOver(written, m_target))

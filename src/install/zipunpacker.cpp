@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStringList>
 
 #include <archive.h>
@@ -87,19 +88,22 @@ QFileDevice::Permissions toPermissions(int mode)
 }
 
 // Makes each missing folder of parts below top, one at a time, so that a
-// link already lying in the folder is never followed.
-bool makeFolders(const QString &top, const QStringList &parts)
+// link already lying in the folder is never followed. Folders made or found
+// earlier in the same pass are not looked at again: thousands of files
+// share a few folders.
+bool makeFolders(const QString &top, const QStringList &parts, QSet<QString> &known)
 {
     QString current = top;
     for (const QString &part : parts) {
         current += QLatin1Char('/') + part;
+        if (known.contains(current))
+            continue;
         const QFileInfo info(current);
         if (info.isSymLink())
             return false;
-        if (info.isDir())
-            continue;
-        if (info.exists() || !QDir().mkdir(current))
+        if (!info.isDir() && (info.exists() || !QDir().mkdir(current)))
             return false;
+        known.insert(current);
     }
     return true;
 }
@@ -198,6 +202,7 @@ ZipUnpacker::Result ZipUnpacker::writeEntries(const QString &archivePath, const 
         return Result::Unreadable;
     const QString top = QFileInfo(targetDir).canonicalFilePath();
     QByteArray block(DataBlockBytes, Qt::Uninitialized);
+    QSet<QString> knownFolders;
     bool complete = true;
     bool refusedByDisk = false;
     archive_entry *entry = nullptr;
@@ -209,12 +214,12 @@ ZipUnpacker::Result ZipUnpacker::writeEntries(const QString &archivePath, const 
         QStringList parts = item.path.split(QLatin1Char('/'));
         const QString path = top + QLatin1Char('/') + item.path;
         if (item.kind == Kind::Folder) {
-            const bool made =
-                makeFolders(top, parts) && QFile::setPermissions(path, toPermissions(item.mode));
+            const bool made = makeFolders(top, parts, knownFolders) &&
+                              QFile::setPermissions(path, toPermissions(item.mode));
             complete = complete && made;
         } else if (item.kind == Kind::File) {
             parts.removeLast();
-            bool placed = makeFolders(top, parts);
+            bool placed = makeFolders(top, parts, knownFolders);
             if (placed && QFileInfo(path).isSymLink())
                 placed = QFile::remove(path);
             ReplacingFile file(path);
