@@ -15,7 +15,6 @@
 
 namespace {
 constexpr int ReadBlockBytes = 64 * 1024;
-constexpr int DataBlockBytes = 256 * 1024;
 // Nothing unpacked gets more than rwxr-xr-x; the owner may always read and
 // write what is ours, and enter our folders.
 constexpr int AllowedModeBits = 0755;
@@ -132,19 +131,33 @@ public:
     // ARCHIVE_OK with an entry, ARCHIVE_EOF at the end, below that a failure.
     int next(archive_entry **entry)
     {
+        m_position = 0;
         const int status = archive_read_next_header(m_archive, entry);
         return status == ARCHIVE_WARN ? ARCHIVE_OK : status;
     }
-    // Bytes of the current entry's data; 0 at its end, below 0 on a failure
-    // (a bad checksum included).
-    la_ssize_t read(char *buffer, size_t size)
+    // The next piece of the current entry's data, in the reader's own buffer
+    // (valid until the next call): its size, 0 at the end, below 0 on a
+    // failure (a bad checksum included). ZIP data comes in order; a piece
+    // out of order is a damaged archive.
+    la_ssize_t read(const char **data)
     {
-        return archive_read_data(m_archive, buffer, size);
+        const void *block = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int status = archive_read_data_block(m_archive, &block, &size, &offset);
+        if (status == ARCHIVE_EOF)
+            return 0;
+        if (status != ARCHIVE_OK || offset != m_position)
+            return -1;
+        m_position += la_int64_t(size);
+        *data = static_cast<const char *>(block);
+        return la_ssize_t(size);
     }
 
 private:
     struct archive *m_archive;
     bool m_open = false;
+    la_int64_t m_position = 0;
 };
 
 ZipUnpacker::Result ZipUnpacker::unpack(const QString &archivePath, const QString &targetDir,
@@ -173,14 +186,14 @@ ZipUnpacker::Result ZipUnpacker::checkEntries(const QString &archivePath,
     Reader reader(archivePath);
     if (!reader.isOpen())
         return Result::Unreadable;
-    QByteArray scratch(DataBlockBytes, Qt::Uninitialized);
+    const char *data = nullptr;
     archive_entry *entry = nullptr;
     int status;
     while ((status = reader.next(&entry)) == ARCHIVE_OK) {
         if (classify(entry).escaping)
             return Result::Refused;
         la_ssize_t got = 0;
-        while (readData && (got = reader.read(scratch.data(), scratch.size())) > 0) {
+        while (readData && (got = reader.read(&data)) > 0) {
             if (stop(cancelled))
                 return Result::Cancelled;
         }
@@ -201,7 +214,7 @@ ZipUnpacker::Result ZipUnpacker::writeEntries(const QString &archivePath, const 
     if (!reader.isOpen())
         return Result::Unreadable;
     const QString top = QFileInfo(targetDir).canonicalFilePath();
-    QByteArray block(DataBlockBytes, Qt::Uninitialized);
+    const char *data = nullptr;
     QSet<QString> knownFolders;
     bool complete = true;
     bool refusedByDisk = false;
@@ -225,8 +238,8 @@ ZipUnpacker::Result ZipUnpacker::writeEntries(const QString &archivePath, const 
             ReplacingFile file(path);
             bool written = placed && file.open();
             la_ssize_t got = 0;
-            while (written && (got = reader.read(block.data(), block.size())) > 0) {
-                written = file.write(block.constData(), got);
+            while (written && (got = reader.read(&data)) > 0) {
+                written = file.write(data, got);
                 if (stop(cancelled))
                     return Result::Cancelled; // the unfinished file is dropped
             }
