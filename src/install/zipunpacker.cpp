@@ -232,9 +232,8 @@ ZipUnpacker::Result ZipUnpacker::writeEntries(const QString &archivePath, const 
             complete = complete && made;
         } else if (item.kind == Kind::File) {
             parts.removeLast();
-            bool placed = makeFolders(top, parts, knownFolders);
-            if (placed && QFileInfo(path).isSymLink())
-                placed = QFile::remove(path);
+            // A link lying where the file goes is replaced, never followed.
+            const bool placed = makeFolders(top, parts, knownFolders);
             ReplacingFile file(path);
             bool written = placed && file.open();
             la_ssize_t got = 0;

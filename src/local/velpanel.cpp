@@ -75,17 +75,17 @@ VelApp *VelPanel::appAt(int row, int column) const
 
 void VelPanel::ensureTiles() const
 {
-    if (m_pendingCount > 0)
+    if (m_tilesPending)
         const_cast<VelPanel *>(this)->buildPendingTiles();
 }
 
 void VelPanel::buildPendingTiles()
 {
-    if (m_pendingCount == 0)
+    if (!m_tilesPending)
         return;
     const QVector<QPointer<VelApp>> pending = m_pending;
     m_pending.fill(nullptr);
-    m_pendingCount = 0;
+    m_tilesPending = false;
     for (int i = 0; i < pending.size(); ++i) {
         if (VelApp *app = pending.at(i).data())
             placeApp(app, i / m_columns, i % m_columns);
@@ -149,7 +149,7 @@ void VelPanel::addAppLater(VelApp *app)
     if (!app)
         return;
     m_pending[takeEmptyCell()] = app;
-    ++m_pendingCount;
+    m_tilesPending = true;
 }
 
 void VelPanel::discardAt(int row, int column)

@@ -36,7 +36,7 @@ public:
     // As addApp, but the tile is made only when the panel is shown or a tile
     // is asked for. Start-up uses it for the grid pages it does not show.
     void addAppLater(VelApp *app);
-    bool hasPendingTiles() const { return m_pendingCount > 0; }
+    bool hasPendingTiles() const { return m_tilesPending; }
     void buildPendingTiles();
     void discardAt(int row, int column);
     VelApp *appAt(int row, int column) const;
@@ -100,5 +100,5 @@ private:
     QVector<ThumbnailItem *> m_cells;
     // Apps whose tiles are still to be made, by cell.
     QVector<QPointer<VelApp>> m_pending;
-    int m_pendingCount = 0;
+    bool m_tilesPending = false;
 };
