@@ -6,6 +6,7 @@
 #include "benchutil.h"
 
 #include "app/fontwarmup.h"
+#include "model/storexmlpreload.h"
 
 #include <QHostAddress>
 #include <QMap>
@@ -57,12 +58,15 @@ int main(int argc, char *argv[])
                      qPrintable(QStringList(modes().keys()).join(QLatin1Char(' '))));
         return 2;
     }
-    // Start-up as in the program: the fonts load while the application
-    // object is made and the window's first widgets are. The other
+    // Start-up as in the program: the registry and the fonts load while the
+    // application object is made and the window's first widgets are. The other
     // benchmarks start from a settled program.
+    std::optional<StoreXmlPreload> registry;
     std::optional<FontWarmUp> fonts;
-    if (mode == QLatin1String("startup"))
+    if (mode == QLatin1String("startup")) {
+        registry.emplace(QLatin1String(StoreXml::FileName));
         fonts.emplace();
+    }
     BenchApplication app(argc, argv);
     if (fonts)
         fonts->applicationReady();

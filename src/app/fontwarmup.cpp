@@ -1,6 +1,10 @@
 #include "fontwarmup.h"
 
+#include "local/thumbnailitem.h"
+
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <fontconfig/fontconfig.h>
@@ -41,6 +45,23 @@ void FontWarmUp::run()
     lock.unlock();
     // The font database is thread-safe; the GUI thread's first text waits
     // for it under the database's own lock.
-    if (fillDatabase)
-        QFontDatabase::families();
+    if (!fillDatabase)
+        return;
+    QFontDatabase::families();
+    warmFirstFrameFonts();
+}
+
+void FontWarmUp::warmFirstFrameFonts()
+{
+    // Which fonts stand in for missing characters is worked out once per
+    // family and kept for every thread; font engines themselves are per
+    // thread. Fresh font objects, so nothing the GUI thread holds is shared.
+    const QFont application = QGuiApplication::font();
+    const QFont fonts[] = {
+        QFont(application.families(), application.pointSize(), application.weight(),
+              application.italic()),
+        ThumbnailItem::titleFont(),
+    };
+    for (const QFont &font : fonts)
+        QFontMetrics(font).height();
 }

@@ -7,8 +7,8 @@
 // Loads the system's fonts on a worker thread while the GUI thread starts
 // up: first the font configuration, during the making of the application
 // object, then the application's font database, while the main window makes
-// its first widgets. Together this was the largest single cost before the
-// first frame.
+// its first widgets, and last the fonts of the first frame. Together this was
+// the largest single cost before the first frame.
 //
 // Construct before the application object, call applicationReady() once it
 // exists, and wait() before it is destroyed: its font database tears the
@@ -26,6 +26,7 @@ public:
 
 private:
     void run();
+    void warmFirstFrameFonts();
 
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/velsettings.h"
 #include "headset/velengine.h"
+#include "model/storexmlpreload.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -20,6 +21,8 @@ bool connectEngine()
 
 int VelStartup::run(int argc, char *argv[])
 {
+    // Both run on their own threads while the application object is made.
+    StoreXmlPreload registry(QLatin1String(StoreXml::FileName));
     FontWarmUp fonts;
     QApplication app(argc, argv);
     // Without the headset engine the program does not start: no window, no

@@ -78,10 +78,7 @@ ThumbnailItem::ThumbnailItem(VelApp *app, int index, QSize size, QWidget *parent
     m_iconLabel->move(0, 0);
 
     m_titleLabel->setText(shortenedName(app->name()));
-    QFont font(QStringLiteral("Arial"), TitleFontPoints);
-    // Weight 2 of the old 0-99 scale: the thinnest weight there is.
-    font.setWeight(QFont::Thin);
-    m_titleLabel->setFont(font);
+    m_titleLabel->setFont(titleFont());
     m_titleLabel->setStyleSheet(QString::fromLatin1(TitleStyle));
     m_titleLabel->setAlignment(Qt::AlignCenter);
     m_titleLabel->move(0, TitleY);
@@ -115,6 +112,14 @@ ThumbnailItem::ThumbnailItem(VelApp *app, int index, QSize size, QWidget *parent
     m_executeTimer.setInterval(ExecutePauseMs);
     m_executeTimer.setSingleShot(true);
     connect(&m_executeTimer, &QTimer::timeout, this, &ThumbnailItem::timerTimeOut);
+}
+
+QFont ThumbnailItem::titleFont()
+{
+    QFont font(QStringLiteral("Arial"), TitleFontPoints);
+    // Weight 2 of the old 0-99 scale: the thinnest weight there is.
+    font.setWeight(QFont::Thin);
+    return font;
 }
 
 QString ThumbnailItem::shortenedName(const QString &name)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QPointer>
 #include <QSize>
 #include <QTimer>
@@ -53,6 +54,8 @@ public:
 
     QSize sizeHint() const override { return m_tileSize; }
 
+    // Arial, 10 points, the thinnest weight.
+    static QFont titleFont();
     static QString shortenedName(const QString &name);
     static QString hoverText(const QString &name, const QString &version,
                              const QString &description);

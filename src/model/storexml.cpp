@@ -1,11 +1,14 @@
 #include "model/storexml.h"
 
+#include "model/storexmlpreload.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
+#include <QPixmap>
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
@@ -391,6 +394,13 @@ QString StoreXml::keepAside(const QString &path, const QByteArray &bytes)
     return QString();
 }
 
+StoreXml::Parse StoreXml::parse(const QByteArray &fileBytes)
+{
+    Parse result;
+    result.ok = parseDocument(documentText(fileBytes), &result.records, &result.error);
+    return result;
+}
+
 bool StoreXml::load(const QString &path)
 {
     m_loadFailed = false;
@@ -401,17 +411,22 @@ bool StoreXml::load(const QString &path)
     const QByteArray bytes = file.readAll();
     file.close();
 
-    QList<Record> records;
-    QString error;
-    if (!parseDocument(documentText(bytes), &records, &error)) {
-        qDebug().noquote() << error;
+    std::optional<StoreXmlPreload::Loaded> preloaded = StoreXmlPreload::take(path, bytes);
+    const Parse parsed = preloaded ? std::move(preloaded->parse) : parse(bytes);
+    if (!parsed.ok) {
+        qDebug().noquote() << parsed.error;
         m_loadFailed = true;
         m_badCopyPath = keepAside(path, bytes);
         return true;
     }
-    m_apps.reserve(m_apps.size() + records.size());
-    for (const Record &r : std::as_const(records)) {
+    m_apps.reserve(m_apps.size() + parsed.records.size());
+    for (const Record &r : parsed.records) {
         VelLocalApp *app = newApp(r);
+        if (preloaded) {
+            const auto icon = preloaded->icons.constFind(r.iconPath);
+            if (icon != preloaded->icons.constEnd())
+                app->setRawIcon(new QPixmap(QPixmap::fromImage(*icon)));
+        }
         m_apps.append(app);
         const bool onHomePage = r.panelIndex >= 0 && r.panelIndex < HomePageCount;
         if (!onHomePage && !r.special)

@@ -42,6 +42,14 @@ public:
         bool operator==(const Record &o) const;
     };
 
+    // What a file's bytes hold: its records, or the parser's message.
+    struct Parse
+    {
+        bool ok = false;
+        QList<Record> records;
+        QString error;
+    };
+
     StoreXml() = default;
     ~StoreXml();
     StoreXml(const StoreXml &) = delete;
@@ -86,6 +94,7 @@ public:
     // False when the text is not well-formed; error then holds the message in
     // the form of the debug output.
     static bool parseDocument(const QString &text, QList<Record> *records, QString *error);
+    static Parse parse(const QByteArray &fileBytes);
 
     static Record recordOf(const VelLocalApp &app);
     static VelLocalApp *newApp(const Record &record);

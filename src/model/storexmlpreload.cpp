@@ -1,0 +1,81 @@
+#include "model/storexmlpreload.h"
+
+#include "ws/storeurls.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+StoreXmlPreload *StoreXmlPreload::s_running = nullptr;
+
+StoreXmlPreload::StoreXmlPreload(const QString &path)
+{
+    // Qt takes the first thread that uses it for its main thread. The worker
+    // may run before the application object exists, so this thread goes first.
+    QThread::currentThread();
+    m_absolutePath = QFileInfo(path).absoluteFilePath();
+    m_result = std::async(std::launch::async, &StoreXmlPreload::readAndParse, m_absolutePath);
+    Q_ASSERT(!s_running);
+    s_running = this;
+}
+
+StoreXmlPreload::~StoreXmlPreload()
+{
+    if (s_running == this)
+        s_running = nullptr;
+    wait();
+}
+
+void StoreXmlPreload::wait() const
+{
+    if (m_result.valid())
+        m_result.wait();
+}
+
+StoreXmlPreload::Result StoreXmlPreload::readAndParse(const QString &path)
+{
+    Result result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return result;
+    result.bytes = file.readAll();
+    result.read = file.error() == QFileDevice::NoError;
+    if (!result.read)
+        return result;
+    result.loaded.parse = StoreXml::parse(result.bytes);
+    if (result.loaded.parse.ok)
+        result.loaded.icons = firstFrameIcons(result.loaded.parse.records);
+    return result;
+}
+
+QHash<QString, QImage> StoreXmlPreload::firstFrameIcons(const QList<StoreXml::Record> &records)
+{
+    QHash<QString, QImage> icons;
+    for (const StoreXml::Record &r : records) {
+        if (icons.size() == MaxIcons)
+            break;
+        const bool shownFirst = r.special || r.panelIndex == 0;
+        if (!shownFirst || r.iconPath.isEmpty() || StoreUrls::isWebAddress(r.iconPath) ||
+            icons.contains(r.iconPath))
+            continue;
+        // A file that cannot be read is left to the record, as without a preload.
+        QImage image(r.iconPath);
+        if (!image.isNull())
+            icons.insert(r.iconPath, image);
+    }
+    return icons;
+}
+
+std::optional<StoreXmlPreload::Loaded> StoreXmlPreload::take(const QString &path,
+                                                             const QByteArray &bytes)
+{
+    StoreXmlPreload *preload = s_running;
+    if (!preload || preload->m_taken ||
+        QFileInfo(path).absoluteFilePath() != preload->m_absolutePath)
+        return std::nullopt;
+    preload->m_taken = true;
+    Result result = preload->m_result.get();
+    if (!result.read || result.bytes != bytes)
+        return std::nullopt;
+    return std::move(result.loaded);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "model/storexml.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QString>
+
+#include <future>
+#include <optional>
+
+// Reads and parses the local registry on a worker thread while the program
+// starts, with the icons of the apps the first frame shows, so the main view
+// finds its records ready. StoreXml::load() still opens and reads the file
+// itself and takes the worker's result only when the bytes are the same, so a
+// file that changed meanwhile is parsed again.
+//
+// Made, asked and destroyed on the main thread; one at a time. The destructor
+// waits for the worker.
+class StoreXmlPreload
+{
+public:
+    // Icons of the first home grid page and the favourites strip, by path;
+    // more than the first frame shows.
+    static constexpr int MaxIcons = 32;
+
+    struct Loaded
+    {
+        StoreXml::Parse parse;
+        QHash<QString, QImage> icons;
+    };
+
+    explicit StoreXmlPreload(const QString &path);
+    ~StoreXmlPreload();
+    StoreXmlPreload(const StoreXmlPreload &) = delete;
+    StoreXmlPreload &operator=(const StoreXmlPreload &) = delete;
+
+    void wait() const;
+
+    // What the running preload found, when it read the same bytes from the
+    // same file; handed out once.
+    static std::optional<Loaded> take(const QString &path, const QByteArray &bytes);
+
+private:
+    struct Result
+    {
+        bool read = false;
+        QByteArray bytes;
+        Loaded loaded;
+    };
+    static Result readAndParse(const QString &path);
+    static QHash<QString, QImage> firstFrameIcons(const QList<StoreXml::Record> &records);
+
+    QString m_absolutePath;
+    std::future<Result> m_result;
+    bool m_taken = false;
+
+    static StoreXmlPreload *s_running;
+};
