@@ -68,6 +68,8 @@ int main(int argc, char *argv[])
         fonts.emplace();
     }
     BenchApplication app(argc, argv);
+    if (registry)
+        registry->applicationReady();
     if (fonts)
         fonts->applicationReady();
     const int status = modes().value(mode)(QCoreApplication::arguments().mid(2));

@@ -32,6 +32,7 @@ int VelStartup::run(int argc, char *argv[])
         QTextStream(stderr) << StartupFailed << Qt::endl;
         return 1;
     }
+    registry.applicationReady();
     fonts.applicationReady();
     int status = 0;
     {

@@ -14,7 +14,7 @@ StoreXmlPreload::StoreXmlPreload(const QString &path)
     // may run before the application object exists, so this thread goes first.
     QThread::currentThread();
     m_absolutePath = QFileInfo(path).absoluteFilePath();
-    m_result = std::async(std::launch::async, &StoreXmlPreload::readAndParse, m_absolutePath);
+    m_result = std::async(std::launch::async, &StoreXmlPreload::run, this, m_absolutePath);
     Q_ASSERT(!s_running);
     s_running = this;
 }
@@ -26,13 +26,28 @@ StoreXmlPreload::~StoreXmlPreload()
     wait();
 }
 
-void StoreXmlPreload::wait() const
+void StoreXmlPreload::applicationReady()
 {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_applicationReady = true;
+    m_changed.notify_one();
+}
+
+void StoreXmlPreload::stopWaitingForApplication()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopping = true;
+    m_changed.notify_one();
+}
+
+void StoreXmlPreload::wait()
+{
+    stopWaitingForApplication();
     if (m_result.valid())
         m_result.wait();
 }
 
-StoreXmlPreload::Result StoreXmlPreload::readAndParse(const QString &path)
+StoreXmlPreload::Result StoreXmlPreload::run(const QString &path)
 {
     Result result;
     QFile file(path);
@@ -43,7 +58,13 @@ StoreXmlPreload::Result StoreXmlPreload::readAndParse(const QString &path)
     if (!result.read)
         return result;
     result.loaded.parse = StoreXml::parse(result.bytes);
-    if (result.loaded.parse.ok)
+    if (!result.loaded.parse.ok)
+        return result;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_applicationReady || m_stopping; });
+    const bool readIcons = m_applicationReady;
+    lock.unlock();
+    if (readIcons)
         result.loaded.icons = firstFrameIcons(result.loaded.parse.records);
     return result;
 }
@@ -74,6 +95,7 @@ std::optional<StoreXmlPreload::Loaded> StoreXmlPreload::take(const QString &path
         QFileInfo(path).absoluteFilePath() != preload->m_absolutePath)
         return std::nullopt;
     preload->m_taken = true;
+    preload->stopWaitingForApplication();
     Result result = preload->m_result.get();
     if (!result.read || result.bytes != bytes)
         return std::nullopt;

@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QString>
 
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <optional>
 
 // Reads and parses the local registry on a worker thread while the program
@@ -16,8 +18,9 @@
 // itself and takes the worker's result only when the bytes are the same, so a
 // file that changed meanwhile is parsed again.
 //
-// Made, asked and destroyed on the main thread; one at a time. The destructor
-// waits for the worker.
+// The file is read at once; pictures need the application object, so the
+// icons wait for applicationReady(). Made, asked and destroyed on the main
+// thread; one at a time. The destructor waits for the worker.
 class StoreXmlPreload
 {
 public:
@@ -36,7 +39,11 @@ public:
     StoreXmlPreload(const StoreXmlPreload &) = delete;
     StoreXmlPreload &operator=(const StoreXmlPreload &) = delete;
 
-    void wait() const;
+    // Lets the worker read the icons once it has parsed the file.
+    void applicationReady();
+    // Waits for the worker; icons it has not begun by then are left to the
+    // records, which load them when asked.
+    void wait();
 
     // What the running preload found, when it read the same bytes from the
     // same file; handed out once.
@@ -49,10 +56,15 @@ private:
         QByteArray bytes;
         Loaded loaded;
     };
-    static Result readAndParse(const QString &path);
+    Result run(const QString &path);
+    void stopWaitingForApplication();
     static QHash<QString, QImage> firstFrameIcons(const QList<StoreXml::Record> &records);
 
     QString m_absolutePath;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_applicationReady = false;
+    bool m_stopping = false;
     std::future<Result> m_result;
     bool m_taken = false;
 

@@ -18,6 +18,7 @@ class TestStoreXmlPreload : public QObject
 private slots:
     void init();
     void loadTakesRecordsAndFirstFrameIcons();
+    void iconsWaitForTheApplication();
     void changedFileIsParsedAgain();
     void otherFileLeavesThePreload();
     void unreadableFileReadsAsWithoutPreload();
@@ -78,6 +79,7 @@ void TestStoreXmlPreload::loadTakesRecordsAndFirstFrameIcons()
                                    record(QStringLiteral("C"), -1, true)};
     QVERIFY(writeRegistry(QStringLiteral("store.xml"), records));
     StoreXmlPreload preload(path(QStringLiteral("store.xml")));
+    preload.applicationReady();
     preload.wait();
     for (const Record &r : records)
         QVERIFY(QFile::remove(r.iconPath));
@@ -93,6 +95,22 @@ void TestStoreXmlPreload::loadTakesRecordsAndFirstFrameIcons()
     QVERIFY(apps[1]->rawIcon()->isNull());
     QCOMPARE(xml.appsOnPanel(1), QList<VelLocalApp *>({apps[1]}));
     QCOMPARE(xml.specialApps(), QList<VelLocalApp *>({apps[2]}));
+}
+
+// Without the application's word the worker reads no pictures, and waiting
+// for it still ends.
+void TestStoreXmlPreload::iconsWaitForTheApplication()
+{
+    const Record a = record(QStringLiteral("A"), 0);
+    QVERIFY(writeRegistry(QStringLiteral("store.xml"), {a}));
+    StoreXmlPreload preload(path(QStringLiteral("store.xml")));
+    preload.wait();
+    QVERIFY(QFile::remove(a.iconPath));
+
+    StoreXml xml;
+    QVERIFY(xml.load(path(QStringLiteral("store.xml"))));
+    QCOMPARE(ids(xml), QStringList({"A"}));
+    QVERIFY(xml.apps().constFirst()->rawIcon()->isNull());
 }
 
 void TestStoreXmlPreload::changedFileIsParsedAgain()
@@ -114,6 +132,7 @@ void TestStoreXmlPreload::otherFileLeavesThePreload()
     QVERIFY(writeRegistry(QStringLiteral("store.xml"), {a}));
     QVERIFY(writeRegistry(QStringLiteral("other.xml"), {record(QStringLiteral("B"), 0)}));
     StoreXmlPreload preload(path(QStringLiteral("store.xml")));
+    preload.applicationReady();
     preload.wait();
     QVERIFY(QFile::remove(a.iconPath));
 
