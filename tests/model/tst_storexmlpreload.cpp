@@ -11,6 +11,14 @@
 
 using Record = StoreXml::Record;
 
+namespace {
+// The caller owns the records a load makes.
+struct OwningStoreXml : StoreXml
+{
+    ~OwningStoreXml() { qDeleteAll(apps()); }
+};
+} // namespace
+
 class TestStoreXmlPreload : public QObject
 {
     Q_OBJECT
@@ -84,7 +92,7 @@ void TestStoreXmlPreload::loadTakesRecordsAndFirstFrameIcons()
     for (const Record &r : records)
         QVERIFY(QFile::remove(r.iconPath));
 
-    StoreXml xml;
+    OwningStoreXml xml;
     QVERIFY(xml.load(path(QStringLiteral("store.xml"))));
     QCOMPARE(ids(xml), QStringList({"A", "B", "C"}));
     const QList<VelLocalApp *> apps = xml.apps();
@@ -107,7 +115,7 @@ void TestStoreXmlPreload::iconsWaitForTheApplication()
     preload.wait();
     QVERIFY(QFile::remove(a.iconPath));
 
-    StoreXml xml;
+    OwningStoreXml xml;
     QVERIFY(xml.load(path(QStringLiteral("store.xml"))));
     QCOMPARE(ids(xml), QStringList({"A"}));
     QVERIFY(xml.apps().constFirst()->rawIcon()->isNull());
@@ -120,7 +128,7 @@ void TestStoreXmlPreload::changedFileIsParsedAgain()
     preload.wait();
     QVERIFY(writeRegistry(QStringLiteral("store.xml"), {record(QStringLiteral("NEW"), 0)}));
 
-    StoreXml xml;
+    OwningStoreXml xml;
     QVERIFY(xml.load(path(QStringLiteral("store.xml"))));
     QCOMPARE(ids(xml), QStringList({"NEW"}));
 }
@@ -136,10 +144,10 @@ void TestStoreXmlPreload::otherFileLeavesThePreload()
     preload.wait();
     QVERIFY(QFile::remove(a.iconPath));
 
-    StoreXml other;
+    OwningStoreXml other;
     QVERIFY(other.load(path(QStringLiteral("other.xml"))));
     QCOMPARE(ids(other), QStringList({"B"}));
-    StoreXml xml;
+    OwningStoreXml xml;
     QVERIFY(xml.load(path(QStringLiteral("store.xml"))));
     QCOMPARE(ids(xml), QStringList({"A"}));
     QVERIFY(!xml.apps().constFirst()->rawIcon()->isNull());
@@ -154,7 +162,7 @@ void TestStoreXmlPreload::unreadableFileReadsAsWithoutPreload()
     f.close();
     StoreXmlPreload preload(path(QStringLiteral("store.xml")));
 
-    StoreXml xml;
+    OwningStoreXml xml;
     QVERIFY(xml.load(path(QStringLiteral("store.xml"))));
     QVERIFY(xml.lastLoadFailed());
     QVERIFY(xml.apps().isEmpty());
@@ -165,11 +173,11 @@ void TestStoreXmlPreload::fileMadeAfterThePreloadIsRead()
 {
     StoreXmlPreload preload(path(QStringLiteral("store.xml")));
     preload.wait();
-    StoreXml none;
+    OwningStoreXml none;
     QVERIFY(!none.load(path(QStringLiteral("store.xml"))));
 
     QVERIFY(writeRegistry(QStringLiteral("store.xml"), {record(QStringLiteral("A"), 0)}));
-    StoreXml xml;
+    OwningStoreXml xml;
     QVERIFY(xml.load(path(QStringLiteral("store.xml"))));
     QCOMPARE(ids(xml), QStringList({"A"}));
 }
