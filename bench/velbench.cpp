@@ -73,6 +73,8 @@ int main(int argc, char *argv[])
     if (fonts)
         fonts->applicationReady();
     const int status = modes().value(mode)(QCoreApplication::arguments().mid(2));
+    if (registry)
+        registry->wait();
     if (fonts)
         fonts->wait();
     return status;

@@ -21,13 +21,15 @@ bool connectEngine()
 
 int VelStartup::run(int argc, char *argv[])
 {
-    // Both run on their own threads while the application object is made.
+    // Both run on their own threads while the application object is made,
+    // and both end before it does.
     StoreXmlPreload registry(QLatin1String(StoreXml::FileName));
     FontWarmUp fonts;
     QApplication app(argc, argv);
     // Without the headset engine the program does not start: no window, no
     // file, no sign-out.
     if (!connectEngine()) {
+        registry.wait();
         fonts.wait();
         QTextStream(stderr) << StartupFailed << Qt::endl;
         return 1;
@@ -41,6 +43,7 @@ int VelStartup::run(int argc, char *argv[])
         window.show();
         status = QApplication::exec();
     }
+    registry.wait();
     fonts.wait();
     return status;
 }
