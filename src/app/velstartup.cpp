@@ -23,7 +23,7 @@ int VelStartup::run(int argc, char *argv[])
 {
     // Both run on their own threads while the application object is made,
     // and both end before it does.
-    StoreXmlPreload registry(QLatin1String(StoreXml::FileName));
+    StoreXmlPreload registry{QLatin1String(StoreXml::FileName)};
     FontWarmUp fonts;
     QApplication app(argc, argv);
     // Without the headset engine the program does not start: no window, no
