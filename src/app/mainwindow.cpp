@@ -70,15 +70,10 @@ MainWindow::~MainWindow()
     delete m_titleButtons;
 }
 
-// On the heap: the window may be deleted while the question waits, and
-// deletes the dialog with it.
 bool MainWindow::askToStop(const QString &question)
 {
-    QPointer<VelMessageBox> box =
-        new VelMessageBox(question, VelMessageBox::Yes | VelMessageBox::No, this);
-    const int answer = box->exec();
-    delete box.data();
-    return answer == VelMessageBox::Yes;
+    return VelMessageBox::ask(question, VelMessageBox::Yes | VelMessageBox::No, this) ==
+           VelMessageBox::Yes;
 }
 
 void MainWindow::closeProgram()

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -21,6 +22,14 @@ const char *const ButtonStyle =
     "background-color:transparent; background-image:url(:/res/vien-01.png);font-family:Arial;"
     "font-weight:normal;font-size:14px;color:#F58664;";
 } // namespace
+
+int VelMessageBox::ask(const QString &text, int buttons, QWidget *parent)
+{
+    QPointer<VelMessageBox> box = new VelMessageBox(text, buttons, parent);
+    const int answer = box->exec();
+    delete box.data();
+    return answer;
+}
 
 VelMessageBox::VelMessageBox(const QString &text, int buttons, QWidget *parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::WindowSystemMenuHint)

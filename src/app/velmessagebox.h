@@ -28,6 +28,11 @@ public:
 
     VelMessageBox(const QString &text, int buttons, QWidget *parent);
 
+    // Shows a dialog and returns its answer. The dialog lives on the heap:
+    // the parent may be deleted while it waits and takes the dialog with it;
+    // the answer is then Closed, and the caller must check its own objects.
+    static int ask(const QString &text, int buttons, QWidget *parent);
+
 public slots:
     void okClicked();
     void cancelClicked();

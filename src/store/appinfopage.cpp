@@ -288,12 +288,10 @@ void AppInfoPage::selectThumbnail(int index)
 bool AppInfoPage::confirm(const char *question)
 {
     QPointer<AppInfoPage> self(this);
-    QPointer<VelMessageBox> box =
-        new VelMessageBox(QLatin1String(question), VelMessageBox::Yes | VelMessageBox::No, this);
-    const int answer = box->exec();
+    const int answer =
+        VelMessageBox::ask(QLatin1String(question), VelMessageBox::Yes | VelMessageBox::No, this);
     if (!self)
         return false;
-    delete box.data();
     return answer == VelMessageBox::Yes && !isDisposed() && m_app;
 }
 
@@ -366,12 +364,9 @@ void AppInfoPage::handOver(const QString &url)
 void AppInfoPage::reportNoLink()
 {
     QPointer<AppInfoPage> self(this);
-    QPointer<VelMessageBox> box =
-        new VelMessageBox(QLatin1String(NoLinkText), VelMessageBox::Ok, this);
-    box->exec();
+    VelMessageBox::ask(QLatin1String(NoLinkText), VelMessageBox::Ok, this);
     if (!self)
         return;
-    delete box.data();
     m_downloadBusy = false;
 }
 

@@ -98,12 +98,9 @@ int OnlineStoreWidget::failed(int errorCode)
     if (errorCode == StatusExpired)
         return StatusExpired;
     QPointer<OnlineStoreWidget> self(this);
-    QPointer<VelMessageBox> box =
-        new VelMessageBox(QLatin1String(RequestFailedText), VelMessageBox::Ok, this);
-    box->exec();
+    VelMessageBox::ask(QLatin1String(RequestFailedText), VelMessageBox::Ok, this);
     if (!self)
         return StatusAborted;
-    delete box.data();
     return self->isDisposed() ? StatusAborted : errorCode;
 }
 

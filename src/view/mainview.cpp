@@ -1034,24 +1034,15 @@ int MainView::startSelfUpdate(const QString &systemName, const QString &bits)
     }
 }
 
-// The dialog lives on the heap: the view may be deleted while it waits, and
-// deletes the dialog with it (the answer is then 0, as for the cross).
-int MainView::showMessage(const QString &text, int buttons)
-{
-    QPointer<VelMessageBox> box = new VelMessageBox(text, buttons, this);
-    const int answer = box->exec();
-    delete box.data();
-    return answer;
-}
-
 void MainView::tell(const QString &text)
 {
-    showMessage(text, VelMessageBox::Ok);
+    VelMessageBox::ask(text, VelMessageBox::Ok, this);
 }
 
 bool MainView::askYes(const QString &question)
 {
-    return showMessage(question, VelMessageBox::Yes | VelMessageBox::No) == VelMessageBox::Yes;
+    return VelMessageBox::ask(question, VelMessageBox::Yes | VelMessageBox::No, this) ==
+           VelMessageBox::Yes;
 }
 
 // ---- started apps --------------------------------------------------------------

@@ -211,7 +211,6 @@ private:
     void sendLogout();
 
     void launchApp(VelLocalApp *app);
-    int showMessage(const QString &text, int buttons);
     void tell(const QString &text);
     bool askYes(const QString &question);
     static void waitAfterKill();
