@@ -26,6 +26,10 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent, Qt::FramelessWindowHint | Qt::WindowSystemMenuHint),
       m_form(std::make_unique<MainWindowForm>())
 {
+    // The form's menu bar is hidden and holds no menus. A native one would
+    // make start-up ask the session bus for a global menu, which costs
+    // milliseconds before the first frame and starts a bus where none runs.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     m_form->setupUi(this);
     // A style sheet replaced before the window has been polished stays in
     // effect for the widgets polished later: the form's white background
