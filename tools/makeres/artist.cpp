@@ -67,7 +67,7 @@ QPainterPath starPath(const QRectF &box)
 QList<Artist::Picture> Artist::pictures()
 {
     return {
-        {"BG-1.png", {675, 480}, &Artist::background},
+        {"BG-1.png", {675, 480}, &Artist::background, true},
         {"01.png", {48, 48}, &Artist::storeIcon},
         {"04.png", {48, 48}, &Artist::headsetIcon},
         {"home-1.png", {48, 48}, &Artist::homeIcon},

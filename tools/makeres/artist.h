@@ -18,6 +18,8 @@ public:
         QString name;
         QSize size;
         void (*draw)(QPainter &painter, const QSize &size);
+        // Written with a colour table: for a large picture read at every start.
+        bool indexed = false;
     };
 
     static QList<Picture> pictures();

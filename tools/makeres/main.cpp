@@ -3,6 +3,7 @@
 // makeres --sheet FILE: writes one enlarged overview of all small pictures on
 // the panel colour, for reviewing them by eye.
 #include "artist.h"
+#include "colourquantizer.h"
 #include "pngwriter.h"
 
 #include <QDir>
@@ -11,6 +12,9 @@
 #include <QTextStream>
 
 namespace {
+// Steps of one channel a colour table may move a pixel; more shows as bands.
+constexpr int MaxIndexedError = 4;
+
 int writeSheet(const QString &path)
 {
     constexpr int Zoom = 4;
@@ -35,6 +39,17 @@ int writeSheet(const QString &path)
     painter.end();
     return sheet.save(path, "PNG") ? 0 : 1;
 }
+bool writePicture(const Artist::Picture &picture, const QString &path, QTextStream &err)
+{
+    const QImage image = Artist::render(picture);
+    if (!picture.indexed)
+        return PngWriter::write(image, path);
+    const QImage indexed = ColourQuantizer::quantize(image);
+    const int error = ColourQuantizer::largestError(image, indexed);
+    err << picture.name << ": " << indexed.colorCount() << " colours, largest error " << error
+        << "\n";
+    return error <= MaxIndexedError && PngWriter::writeIndexed(indexed, path);
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -57,7 +72,7 @@ int main(int argc, char *argv[])
     }
     for (const Artist::Picture &picture : Artist::pictures()) {
         const QString path = out.filePath(picture.name);
-        if (!PngWriter::write(Artist::render(picture), path)) {
+        if (!writePicture(picture, path, err)) {
             err << "cannot write " << path << "\n";
             return 1;
         }
