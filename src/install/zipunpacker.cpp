@@ -1,5 +1,6 @@
 #include "zipunpacker.h"
 
+#include "install/libarchive.h"
 #include "install/replacingfile.h"
 #include "install/safename.h"
 
@@ -9,9 +10,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QStringList>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 namespace {
 constexpr int ReadBlockBytes = 64 * 1024;
@@ -36,33 +34,33 @@ struct Entry
     bool escaping = false;
 };
 
-QString entryName(archive_entry *entry)
+QString entryName(const LibArchive &lib, archive_entry *entry)
 {
-    if (const char *utf8 = archive_entry_pathname_utf8(entry))
+    if (const char *utf8 = lib.entryPathnameUtf8(entry))
         return QString::fromUtf8(utf8);
-    if (const char *raw = archive_entry_pathname(entry))
+    if (const char *raw = lib.entryPathname(entry))
         return QFile::decodeName(raw);
     return QString();
 }
 
-Entry classify(archive_entry *entry)
+Entry classify(const LibArchive &lib, archive_entry *entry)
 {
     Entry result;
-    const QString name = entryName(entry);
+    const QString name = entryName(lib, entry);
     if (SafeName::isEscaping(name)) {
         result.escaping = true;
         return result;
     }
     result.path = SafeName::insidePath(name);
-    result.mode = static_cast<int>(archive_entry_perm(entry)) & AllowedModeBits;
+    result.mode = static_cast<int>(lib.entryPerm(entry)) & AllowedModeBits;
     if (result.path.isEmpty())
         return result; // "./" and the like name nothing
     const bool slashEnd = name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\'));
-    const auto type = archive_entry_filetype(entry);
+    const auto type = lib.entryFiletype(entry);
     if (slashEnd || type == AE_IFDIR) {
         result.kind = Kind::Folder;
         result.mode |= OwnerFolderBits;
-    } else if (type == AE_IFREG && !archive_entry_hardlink(entry)) {
+    } else if (type == AE_IFREG && !lib.entryHardlink(entry)) {
         result.kind = Kind::File;
         result.mode |= OwnerFileBits;
     }
@@ -117,13 +115,15 @@ bool stop(const ZipUnpacker::CancelCheck &cancelled)
 class ZipUnpacker::Reader
 {
 public:
-    explicit Reader(const QString &path) : m_archive(archive_read_new())
+    Reader(const LibArchive &lib, const QString &path) : m_lib(lib), m_archive(lib.readNew())
     {
-        archive_read_support_format_zip(m_archive);
-        m_open = archive_read_open_filename(m_archive, QFile::encodeName(path).constData(),
-                                            ReadBlockBytes) == ARCHIVE_OK;
+        if (!m_archive)
+            return;
+        m_lib.readSupportFormatZip(m_archive);
+        m_open = m_lib.readOpenFilename(m_archive, QFile::encodeName(path).constData(),
+                                        ReadBlockBytes) == ARCHIVE_OK;
     }
-    ~Reader() { archive_read_free(m_archive); }
+    ~Reader() { m_lib.readFree(m_archive); }
     Reader(const Reader &) = delete;
     Reader &operator=(const Reader &) = delete;
 
@@ -132,7 +132,7 @@ public:
     int next(archive_entry **entry)
     {
         m_position = 0;
-        const int status = archive_read_next_header(m_archive, entry);
+        const int status = m_lib.readNextHeader(m_archive, entry);
         return status == ARCHIVE_WARN ? ARCHIVE_OK : status;
     }
     // The next piece of the current entry's data, in the reader's own buffer
@@ -144,7 +144,7 @@ public:
         const void *block = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
-        const int status = archive_read_data_block(m_archive, &block, &size, &offset);
+        const int status = m_lib.readDataBlock(m_archive, &block, &size, &offset);
         if (status == ARCHIVE_EOF)
             return 0;
         if (status != ARCHIVE_OK || offset != m_position)
@@ -155,6 +155,7 @@ public:
     }
 
 private:
+    const LibArchive &m_lib;
     struct archive *m_archive;
     bool m_open = false;
     la_int64_t m_position = 0;
@@ -171,26 +172,29 @@ ZipUnpacker::Result ZipUnpacker::unpack(const QString &archivePath, const QStrin
 {
     if (stop(cancelled))
         return Result::Cancelled;
-    const Result checked = checkEntries(archivePath, cancelled, options.verifyBeforeWriting);
+    const LibArchive *lib = LibArchive::instance();
+    if (!lib)
+        return Result::Unreadable;
+    const Result checked = checkEntries(*lib, archivePath, cancelled, options.verifyBeforeWriting);
     if (checked != Result::Done)
         return checked;
     if (!QFileInfo(targetDir).isDir() ||
         !QFile::setPermissions(targetDir, QFile::permissions(targetDir) | QFile::WriteOwner))
         return Result::Incomplete;
-    return writeEntries(archivePath, targetDir, cancelled);
+    return writeEntries(*lib, archivePath, targetDir, cancelled);
 }
 
-ZipUnpacker::Result ZipUnpacker::checkEntries(const QString &archivePath,
+ZipUnpacker::Result ZipUnpacker::checkEntries(const LibArchive &lib, const QString &archivePath,
                                               const CancelCheck &cancelled, bool readData)
 {
-    Reader reader(archivePath);
+    Reader reader(lib, archivePath);
     if (!reader.isOpen())
         return Result::Unreadable;
     const char *data = nullptr;
     archive_entry *entry = nullptr;
     int status;
     while ((status = reader.next(&entry)) == ARCHIVE_OK) {
-        if (classify(entry).escaping)
+        if (classify(lib, entry).escaping)
             return Result::Refused;
         la_ssize_t got = 0;
         while (readData && (got = reader.read(&data)) > 0) {
@@ -207,10 +211,11 @@ ZipUnpacker::Result ZipUnpacker::checkEntries(const QString &archivePath,
     return Result::Done;
 }
 
-ZipUnpacker::Result ZipUnpacker::writeEntries(const QString &archivePath, const QString &targetDir,
+ZipUnpacker::Result ZipUnpacker::writeEntries(const LibArchive &lib, const QString &archivePath,
+                                              const QString &targetDir,
                                               const CancelCheck &cancelled)
 {
-    Reader reader(archivePath);
+    Reader reader(lib, archivePath);
     if (!reader.isOpen())
         return Result::Unreadable;
     const QString top = QFileInfo(targetDir).canonicalFilePath();
@@ -221,7 +226,7 @@ ZipUnpacker::Result ZipUnpacker::writeEntries(const QString &archivePath, const 
     archive_entry *entry = nullptr;
     int status;
     while ((status = reader.next(&entry)) == ARCHIVE_OK) {
-        const Entry item = classify(entry);
+        const Entry item = classify(lib, entry);
         if (item.escaping)
             return Result::Refused; // the archive changed since it was checked
         QStringList parts = item.path.split(QLatin1Char('/'));

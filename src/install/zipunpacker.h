@@ -12,6 +12,8 @@ struct archive_entry;
 // with a drive letter or climbs with ".." refuses the whole archive. Links and
 // special files are skipped, an entry ending in "/" is a folder, missing
 // parent folders are made, and no entry gets more than rwxr-xr-x.
+class LibArchive;
+
 class ZipUnpacker
 {
 public:
@@ -47,8 +49,8 @@ public:
 
 private:
     class Reader;
-    static Result checkEntries(const QString &archivePath, const CancelCheck &cancelled,
-                               bool readData);
-    static Result writeEntries(const QString &archivePath, const QString &targetDir,
-                               const CancelCheck &cancelled);
+    static Result checkEntries(const LibArchive &lib, const QString &archivePath,
+                               const CancelCheck &cancelled, bool readData);
+    static Result writeEntries(const LibArchive &lib, const QString &archivePath,
+                               const QString &targetDir, const CancelCheck &cancelled);
 };

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <archive.h>
+#include <archive_entry.h>
+
+// The few libarchive functions the unpacker uses, loaded on the first unpack.
+// Linked in, libarchive and the libraries it needs would be loaded and bound
+// at every start of the program, before its first frame.
+class LibArchive
+{
+public:
+    // Null when the library cannot be loaded (told once on the log). Loaded
+    // once, kept for the life of the process; safe on any thread.
+    static const LibArchive *instance();
+
+    decltype(&::archive_read_new) readNew = nullptr;
+    decltype(&::archive_read_support_format_zip) readSupportFormatZip = nullptr;
+    decltype(&::archive_read_open_filename) readOpenFilename = nullptr;
+    decltype(&::archive_read_next_header) readNextHeader = nullptr;
+    decltype(&::archive_read_data_block) readDataBlock = nullptr;
+    decltype(&::archive_read_free) readFree = nullptr;
+    decltype(&::archive_entry_pathname) entryPathname = nullptr;
+    decltype(&::archive_entry_pathname_utf8) entryPathnameUtf8 = nullptr;
+    decltype(&::archive_entry_perm) entryPerm = nullptr;
+    decltype(&::archive_entry_filetype) entryFiletype = nullptr;
+    decltype(&::archive_entry_hardlink) entryHardlink = nullptr;
+
+private:
+    LibArchive() = default;
+    bool load();
+};
