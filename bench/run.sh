@@ -31,7 +31,7 @@ while [ $# -gt 0 ]; do
 done
 [ ${#SELECTED[@]} -eq 0 ] && SELECTED=(1 2 3 4 5 6 7 8)
 
-BENCH_PACKAGES=(nginx-light curl libarchive-tools valgrind)
+BENCH_PACKAGES=(nginx-light curl libarchive-tools valgrind dbus-bin dbus-daemon)
 OPTIONAL_PACKAGES=(linux-perf)
 
 # ---- set-up ------------------------------------------------------------------
@@ -58,6 +58,12 @@ build() {
         velstore-server vdk
 }
 
+restart_args() {
+    echo --runs "$RUNS"
+    [ "$WRITE_README" = 1 ] && echo --readme
+    echo "${SELECTED[@]}"
+}
+
 if [ -z "${VEL_BENCH_DISPLAY_READY:-}" ]; then
     install_bench_packages
     build
@@ -65,10 +71,18 @@ if [ -z "${VEL_BENCH_DISPLAY_READY:-}" ]; then
     if [ -z "${DISPLAY:-}" ]; then
         export VEL_BENCH_DISPLAY_READY=1
         cd "$ROOT"
-        # shellcheck disable=SC2086
-        exec xvfb-run -a -s "-screen 0 1024x768x24" "$ROOT/bench/run.sh" --runs "$RUNS" \
-            $([ "$WRITE_README" = 1 ] && echo --readme) "${SELECTED[@]}"
+        # shellcheck disable=SC2046
+        exec xvfb-run -a -s "-screen 0 1024x768x24" "$ROOT/bench/run.sh" $(restart_args)
     fi
+fi
+# A desktop session has a session bus. Without one, every Qt program that
+# shows text asks for one on its first label (for the accessibility bridge),
+# and the bus library tries to start one: milliseconds no user pays.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null; then
+    export VEL_BENCH_DISPLAY_READY=1
+    cd "$ROOT"
+    # shellcheck disable=SC2046
+    exec dbus-run-session -- "$ROOT/bench/run.sh" $(restart_args) 2> >(grep -v 'fd limit' >&2)
 fi
 unset VEL_BENCH_DISPLAY_READY
 
