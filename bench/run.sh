@@ -15,6 +15,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build-bench"
 BIN="$BUILD/bin"
 RUNS=5
+MIN_STARTUP_RUNS=31
 WRITE_README=0
 SELECTED=()
 # The command as typed, kept across the restart under xvfb-run.
@@ -287,15 +288,31 @@ bench_startup() {
     "$BIN/velbench-launch" --first-paint -- "$BIN/velbench-minimal" >/dev/null 2>>"$LOGS/3.log"
     mkdir -p "$WORK/empty-home"
     cp "$WORK/home/VelStore.ini" "$WORK/empty-home/"
-    for run in $(seq $((RUNS * 2))); do
-        launch startup_s 3 --first-paint --cwd "$WORK/home" -- "$BIN/velbench" startup || return 1
-        launch minimal_s 3 --first-paint -- "$BIN/velbench-minimal" || return 1
-        # Where the time goes: the client without apps, and the reference
-        # once it has loaded fonts.
-        launch startup_empty_s 3 --first-paint --cwd "$WORK/empty-home" -- "$BIN/velbench" \
-            startup || return 1
-        launch minimal_label_s 3 --first-paint -- "$BIN/velbench-minimal" --label || return 1
+    # A start takes a tenth of a second and one start differs from the next
+    # by a third: many runs, in turns of alternating order, so that neither
+    # program always runs right after the other.
+    local runs=$((RUNS * 2 > MIN_STARTUP_RUNS ? RUNS * 2 : MIN_STARTUP_RUNS))
+    for run in $(seq "$runs"); do
+        if [ $((run % 2)) = 1 ]; then
+            startup_client_pair || return 1
+            startup_reference_pair || return 1
+        else
+            startup_reference_pair || return 1
+            startup_client_pair || return 1
+        fi
     done
+}
+
+# The client with 45 apps and, for where the time goes, without any.
+startup_client_pair() {
+    launch startup_s 3 --first-paint --cwd "$WORK/home" -- "$BIN/velbench" startup &&
+        launch startup_empty_s 3 --first-paint --cwd "$WORK/empty-home" -- "$BIN/velbench" startup
+}
+
+# The minimal window and, for where the time goes, the same with a label.
+startup_reference_pair() {
+    launch minimal_s 3 --first-paint -- "$BIN/velbench-minimal" &&
+        launch minimal_label_s 3 --first-paint -- "$BIN/velbench-minimal" --label
 }
 
 bench_frontpage() {
