@@ -18,18 +18,12 @@ FontWarmUp::~FontWarmUp()
 
 void FontWarmUp::applicationReady()
 {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    m_applicationReady = true;
-    m_changed.notify_one();
+    m_gate.open();
 }
 
 void FontWarmUp::wait()
 {
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        m_stopping = true;
-        m_changed.notify_one();
-    }
+    m_gate.stopWaiting();
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -39,10 +33,8 @@ void FontWarmUp::run()
     // Safe on any thread: a second caller finds the configuration loaded, or
     // loads its own and keeps the first one installed.
     FcInit();
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_applicationReady || m_stopping; });
-    const bool fillDatabase = m_applicationReady && !m_stopping;
-    lock.unlock();
+    const ApplicationGate::State state = m_gate.wait();
+    const bool fillDatabase = state.applicationReady && !state.stopping;
     // The font database is thread-safe; the GUI thread's first text waits
     // for it under the database's own lock.
     if (!fillDatabase)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
+#include "app/applicationgate.h"
+
 #include <thread>
 
 // Loads the system's fonts on a worker thread while the GUI thread starts
@@ -28,9 +28,6 @@ private:
     void run();
     void warmFirstFrameFonts();
 
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_applicationReady = false;
-    bool m_stopping = false;
+    ApplicationGate m_gate;
     std::thread m_thread;
 };

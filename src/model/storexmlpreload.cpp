@@ -28,21 +28,12 @@ StoreXmlPreload::~StoreXmlPreload()
 
 void StoreXmlPreload::applicationReady()
 {
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    m_applicationReady = true;
-    m_changed.notify_one();
-}
-
-void StoreXmlPreload::stopWaitingForApplication()
-{
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    m_stopping = true;
-    m_changed.notify_one();
+    m_gate.open();
 }
 
 void StoreXmlPreload::wait()
 {
-    stopWaitingForApplication();
+    m_gate.stopWaiting();
     if (m_result.valid())
         m_result.wait();
 }
@@ -60,11 +51,7 @@ StoreXmlPreload::Result StoreXmlPreload::run(const QString &path)
     result.loaded.parse = StoreXml::parse(result.bytes);
     if (!result.loaded.parse.ok)
         return result;
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_applicationReady || m_stopping; });
-    const bool readIcons = m_applicationReady;
-    lock.unlock();
-    if (readIcons)
+    if (m_gate.wait().applicationReady)
         result.loaded.icons = firstFrameIcons(result.loaded.parse.records);
     return result;
 }
@@ -95,7 +82,7 @@ std::optional<StoreXmlPreload::Loaded> StoreXmlPreload::take(const QString &path
         QFileInfo(path).absoluteFilePath() != preload->m_absolutePath)
         return std::nullopt;
     preload->m_taken = true;
-    preload->stopWaitingForApplication();
+    preload->m_gate.stopWaiting();
     Result result = preload->m_result.get();
     if (!result.read || result.bytes != bytes)
         return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/applicationgate.h"
 #include "model/storexml.h"
 
 #include <QByteArray>
@@ -7,9 +8,7 @@
 #include <QImage>
 #include <QString>
 
-#include <condition_variable>
 #include <future>
-#include <mutex>
 #include <optional>
 
 // Reads and parses the local registry on a worker thread while the program
@@ -57,14 +56,10 @@ private:
         Loaded loaded;
     };
     Result run(const QString &path);
-    void stopWaitingForApplication();
     static QHash<QString, QImage> firstFrameIcons(const QList<StoreXml::Record> &records);
 
     QString m_absolutePath;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_applicationReady = false;
-    bool m_stopping = false;
+    ApplicationGate m_gate;
     std::future<Result> m_result;
     bool m_taken = false;
 
