@@ -5,8 +5,7 @@
 #include "benches.h"
 #include "benchutil.h"
 
-#include "app/fontwarmup.h"
-#include "model/storexmlpreload.h"
+#include "app/velstartup.h"
 
 #include <QHostAddress>
 #include <QMap>
@@ -61,21 +60,16 @@ int main(int argc, char *argv[])
     // Start-up as in the program: the registry and the fonts load while the
     // application object is made and the window's first widgets are. The other
     // benchmarks start from a settled program.
-    std::optional<StoreXmlPreload> registry;
-    std::optional<FontWarmUp> fonts;
-    if (mode == QLatin1String("startup")) {
-        registry.emplace(QLatin1String(StoreXml::FileName));
-        fonts.emplace();
-    }
+    std::optional<VelStartup> startup;
+    if (mode == QLatin1String("startup"))
+        startup.emplace();
     BenchApplication app(argc, argv);
-    if (registry)
-        registry->applicationReady();
-    if (fonts)
-        fonts->applicationReady();
+    if (startup && !startup->connectEngine()) {
+        std::fprintf(stderr, "velbench: the headset engine did not start\n");
+        return 1;
+    }
     const int status = modes().value(mode)(QCoreApplication::arguments().mid(2));
-    if (registry)
-        registry->wait();
-    if (fonts)
-        fonts->wait();
+    if (startup)
+        startup->finish();
     return status;
 }

@@ -1,41 +1,49 @@
 #include "velstartup.h"
 
-#include "app/fontwarmup.h"
 #include "app/mainwindow.h"
 #include "app/velsettings.h"
 #include "headset/velengine.h"
-#include "model/storexmlpreload.h"
 
 #include <QApplication>
 #include <QTextStream>
 
 namespace {
 const char *const StartupFailed = "Velmor Engine start up failed.";
+} // namespace
 
-bool connectEngine()
+VelStartup::VelStartup() : m_registry(QLatin1String(StoreXml::FileName)) {}
+
+bool VelStartup::connectEngine()
 {
     VelEngine &engine = VelEngine::instance();
-    return engine.load() && engine.engineConnect(VelSettings::deviceString()) == VE_OK;
+    if (!engine.load() || engine.engineConnect(VelSettings::deviceString()) != VE_OK) {
+        finish();
+        return false;
+    }
+    // Only now: once let go, the registry's worker reads pictures, which
+    // loads Qt's image plugins, and the engine's library would wait for the
+    // same loader lock.
+    m_registry.applicationReady();
+    m_fonts.applicationReady();
+    return true;
 }
-} // namespace
+
+void VelStartup::finish()
+{
+    m_registry.wait();
+    m_fonts.wait();
+}
 
 int VelStartup::run(int argc, char *argv[])
 {
-    // Both run on their own threads while the application object is made,
-    // and both end before it does.
-    StoreXmlPreload registry{QLatin1String(StoreXml::FileName)};
-    FontWarmUp fonts;
+    VelStartup startup;
     QApplication app(argc, argv);
     // Without the headset engine the program does not start: no window, no
     // file, no sign-out.
-    if (!connectEngine()) {
-        registry.wait();
-        fonts.wait();
+    if (!startup.connectEngine()) {
         QTextStream(stderr) << StartupFailed << Qt::endl;
         return 1;
     }
-    registry.applicationReady();
-    fonts.applicationReady();
     int status = 0;
     {
         MainWindow window(nullptr);
@@ -43,7 +51,6 @@ int VelStartup::run(int argc, char *argv[])
         window.show();
         status = QApplication::exec();
     }
-    registry.wait();
-    fonts.wait();
+    startup.finish();
     return status;
 }

@@ -1,8 +1,32 @@
 #pragma once
 
-// Process entry: application object, engine connection, main window, event loop.
+#include "app/fontwarmup.h"
+#include "model/storexmlpreload.h"
+
+// Process entry: application object, engine connection, main window, event
+// loop. The registry and the fonts load on worker threads meanwhile.
+//
+// The steps are open so that the start-up benchmark runs the same sequence
+// around its own application object: construct before the application
+// object, connectEngine() once it exists, finish() before it is destroyed.
 class VelStartup
 {
 public:
+    // Starts the workers.
+    VelStartup();
+    VelStartup(const VelStartup &) = delete;
+    VelStartup &operator=(const VelStartup &) = delete;
+
+    // Connects the headset engine, then lets the workers go on with what
+    // needs the application object. False when the engine did not start;
+    // the workers have then stopped.
+    bool connectEngine();
+    // Waits for the workers.
+    void finish();
+
     static int run(int argc, char *argv[]);
+
+private:
+    StoreXmlPreload m_registry;
+    FontWarmUp m_fonts;
 };
