@@ -270,13 +270,28 @@ bench_download() {
     done
 }
 
+unpack_client() {
+    velbench 2 unpack --zip "$1" --target "$2" || return 1
+    rm -rf "$2"
+}
+
+unpack_reference() {
+    mkdir -p "$2"
+    launch bsdtar_s 2 -- /usr/bin/bsdtar -xf "$1" -C "$2" || return 1
+    rm -rf "$2"
+}
+
 bench_unpack() {
     local run zip="$WORK/www/files/unpack.zip" target="$WORK/unpacked"
+    rm -rf "$target"
+    # Alternating order: the disk is still busy with the files the run
+    # before removed, so neither side always goes second.
     for run in $(seq "$RUNS"); do
-        velbench 2 unpack --zip "$zip" --target "$target" || return 1
-        rm -rf "$target" && mkdir -p "$target"
-        launch bsdtar_s 2 -- /usr/bin/bsdtar -xf "$zip" -C "$target" || return 1
-        rm -rf "$target"
+        if [ $((run % 2)) = 1 ]; then
+            unpack_client "$zip" "$target" && unpack_reference "$zip" "$target" || return 1
+        else
+            unpack_reference "$zip" "$target" && unpack_client "$zip" "$target" || return 1
+        fi
     done
 }
 
