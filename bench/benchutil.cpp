@@ -107,6 +107,13 @@ void spin(int ms)
     loop.exec();
 }
 
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size() && file.flush();
+}
+
 bool writeSettings(const QString &dir, const QString &baseUrl, const QString &appsRoot)
 {
     QSettings settings(QDir(dir).filePath(QStringLiteral("VelStore.ini")), QSettings::IniFormat);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,9 @@ void spin(int ms);
 
 // Writes VelStore.ini into dir.
 bool writeSettings(const QString &dir, const QString &baseUrl, const QString &appsRoot);
+
+// Replaces the file at path with bytes; false on any error.
+bool writeFile(const QString &path, const QByteArray &bytes);
 
 // The value after "--name" in args, or fallback.
 QString option(const QStringList &args, const QString &name, const QString &fallback = QString());

@@ -8,6 +8,7 @@
 #include "benchutil.h"
 #include "firstpaintwatcher.h"
 #include "iconpaintwatcher.h"
+#include "windowcopy.h"
 
 #include "app/mainwindow.h"
 #include "app/velsettings.h"
@@ -188,14 +189,20 @@ int Benches::startup(const QStringList &args)
         if (trace)
             std::fprintf(stderr, "%8.2f ms  %s\n", (monotonicNs() - begin) / 1e6, what);
     };
+    // --copy-window FILE keeps the first frame's widget tree for velbench-replay.
+    const QString copyPath = option(args, QStringLiteral("copy-window"));
+    MainWindow *shown = nullptr;
     FirstPaintWatcher watcher([&] {
         mark("first frame");
         std::printf("FIRSTPAINT %lld\n", static_cast<long long>(monotonicNs()));
         std::fflush(stdout);
+        if (!copyPath.isEmpty() && shown && !writeFile(copyPath, WindowCopy::save(shown)))
+            note(QStringLiteral("startup: cannot write %1").arg(copyPath));
         QCoreApplication::quit();
     });
     qApp->installEventFilter(&watcher);
     MainWindow window(nullptr);
+    shown = &window;
     mark("main window made");
     window.setWindowState(Qt::WindowNoState);
     window.show();

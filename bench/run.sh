@@ -55,8 +55,8 @@ install_bench_packages() {
 build() {
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEL_BUILD_TESTS=OFF \
         -DVEL_BUILD_BENCH=ON -DVEL_WERROR=OFF >/dev/null
-    cmake --build "$BUILD" -j"$(nproc)" --target velbench velbench-minimal velbench-launch \
-        velstore-server vdk
+    cmake --build "$BUILD" -j"$(nproc)" --target velbench velbench-minimal velbench-replay \
+        velbench-launch velstore-server vdk
 }
 
 restart_args() {
@@ -297,10 +297,13 @@ bench_unpack() {
 
 bench_startup() {
     local run
-    # One of each first, so that both start from warm caches.
+    # One of each first, so that both start from warm caches. The first also
+    # keeps its first frame for velbench-replay.
     "$BIN/velbench-launch" --first-paint --cwd "$WORK/home" -- "$BIN/velbench" startup \
-        >/dev/null 2>>"$LOGS/3.log" || return 1
+        --copy-window "$WORK/window.copy" >/dev/null 2>>"$LOGS/3.log" || return 1
     "$BIN/velbench-launch" --first-paint -- "$BIN/velbench-minimal" >/dev/null 2>>"$LOGS/3.log"
+    "$BIN/velbench-launch" --first-paint -- "$BIN/velbench-replay" "$WORK/window.copy" \
+        >/dev/null 2>>"$LOGS/3.log" || return 1
     mkdir -p "$WORK/empty-home"
     cp "$WORK/home/VelStore.ini" "$WORK/empty-home/"
     # A start takes a tenth of a second and one start differs from the next
@@ -324,10 +327,12 @@ startup_client_pair() {
         launch startup_empty_s 3 --first-paint --cwd "$WORK/empty-home" -- "$BIN/velbench" startup
 }
 
-# The minimal window and, for where the time goes, the same with a label.
+# The minimal window and, for where the time goes, the same with a label and
+# the client's first frame rebuilt from plain Qt widgets.
 startup_reference_pair() {
     launch minimal_s 3 --first-paint -- "$BIN/velbench-minimal" &&
-        launch minimal_label_s 3 --first-paint -- "$BIN/velbench-minimal" --label
+        launch minimal_label_s 3 --first-paint -- "$BIN/velbench-minimal" --label &&
+        launch replay_s 3 --first-paint -- "$BIN/velbench-replay" "$WORK/window.copy"
 }
 
 bench_frontpage() {
@@ -412,6 +417,10 @@ report_startup() {
         "$(calc "$empty * 1000" 1) ms" "minimal window" "time $(calc "$empty / $ref" 2)" "" "info"
     row 3 "... (for the analysis) the minimal window with one text label" \
         "$(calc "$label * 1000" 1) ms" "minimal window" "time $(calc "$label / $ref" 2)" "" "info"
+    local replay
+    replay=$(median replay_s)
+    row 3 "... (for the analysis) the client's first frame alone: its widgets rebuilt as plain Qt widgets (velbench-replay)" \
+        "$(calc "$replay * 1000" 1) ms" "minimal window" "time $(calc "$replay / $ref" 2)" "" "info"
 }
 
 report_frontpage() {

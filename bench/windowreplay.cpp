@@ -1,0 +1,51 @@
+// A second reference for the start-up benchmark: the client's first frame
+// rebuilt from a window copy (velbench startup --copy-window FILE) with plain
+// Qt widgets and the program's pictures, already decoded. It links the same
+// libraries and loads the fonts on a worker as the program does, but runs
+// none of the program's window, registry or services. Prints the time of its
+// first completed frame and quits, as the minimal window does: what it takes
+// is what showing that window costs by itself.
+
+#include "benchutil.h"
+#include "firstpaintwatcher.h"
+#include "windowcopy.h"
+
+#include "app/fontwarmup.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QWidget>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: velbench-replay COPY\n");
+        return 2;
+    }
+    QFile file(QString::fromLocal8Bit(argv[1]));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "velbench-replay: cannot read %s\n", argv[1]);
+        return 2;
+    }
+    const QByteArray copy = file.readAll();
+    FontWarmUp fonts;
+    QApplication app(argc, argv);
+    fonts.applicationReady();
+    FirstPaintWatcher watcher([] {
+        std::printf("FIRSTPAINT %lld\n", static_cast<long long>(BenchUtil::monotonicNs()));
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    });
+    app.installEventFilter(&watcher);
+    std::unique_ptr<QWidget> window = WindowCopy::build(copy);
+    if (!window) {
+        std::fprintf(stderr, "velbench-replay: %s is not a window copy\n", argv[1]);
+        return 2;
+    }
+    window->show();
+    const int status = QApplication::exec();
+    fonts.wait();
+    return status;
+}
