@@ -16,7 +16,7 @@
 
 namespace {
 
-const char *const Magic = "velstore window copy 1";
+const char *const Magic = "velstore window copy 2";
 
 enum class Kind : qint32
 {
@@ -186,9 +186,16 @@ void saveWidget(QDataStream &out, const QWidget *w)
                 children << widget;
         }
     }
+    // Each child with its length, so that a rebuild can leave it out unread.
     out << qint32(children.size());
-    for (const QWidget *child : children)
-        saveWidget(out, child);
+    for (const QWidget *child : children) {
+        QByteArray bytes;
+        QDataStream childOut(&bytes, QIODevice::WriteOnly);
+        childOut.setVersion(out.version());
+        saveWidget(childOut, child);
+        out << qint32(bytes.size());
+        out.writeRawData(bytes.constData(), int(bytes.size()));
+    }
 }
 
 QWidget *makeWidget(Kind kind, QWidget *parent)
@@ -308,7 +315,7 @@ void place(QWidget *w, Role role, QWidget *parent)
     }
 }
 
-QWidget *buildWidget(QDataStream &in, QWidget *parent)
+QWidget *buildWidget(QDataStream &in, QWidget *parent, const WindowCopy::Options &options)
 {
     qint32 kindValue = 0, roleValue = 0, focus = 0, flags = 0;
     QString name, styleSheet, toolTip, title;
@@ -325,7 +332,7 @@ QWidget *buildWidget(QDataStream &in, QWidget *parent)
     if (!parent)
         w->setWindowFlags(Qt::WindowFlags(flags));
     w->setAttribute(Qt::WA_TranslucentBackground, translucent);
-    if (!styleSheet.isEmpty())
+    if (!styleSheet.isEmpty() && options.styleSheets)
         w->setStyleSheet(styleSheet);
     if (hasFont) {
         QFont font;
@@ -355,8 +362,11 @@ QWidget *buildWidget(QDataStream &in, QWidget *parent)
 
     qint32 children = 0;
     in >> children;
+    const bool empty = options.empty.contains(name);
     for (qint32 i = 0; i < children && in.status() == QDataStream::Ok; ++i) {
-        if (!buildWidget(in, w))
+        qint32 length = 0;
+        in >> length;
+        if (empty ? in.skipRawData(length) != length : !buildWidget(in, w, options))
             break;
     }
     return w;
@@ -374,7 +384,7 @@ QByteArray WindowCopy::save(const QWidget *window)
     return bytes;
 }
 
-std::unique_ptr<QWidget> WindowCopy::build(const QByteArray &bytes)
+std::unique_ptr<QWidget> WindowCopy::build(const QByteArray &bytes, const Options &options)
 {
     QDataStream in(bytes);
     in.setVersion(QDataStream::Qt_6_4);
@@ -382,7 +392,7 @@ std::unique_ptr<QWidget> WindowCopy::build(const QByteArray &bytes)
     in >> magic;
     if (magic != Magic)
         return nullptr;
-    std::unique_ptr<QWidget> window(buildWidget(in, nullptr));
+    std::unique_ptr<QWidget> window(buildWidget(in, nullptr, options));
     if (in.status() != QDataStream::Ok)
         return nullptr;
     return window;

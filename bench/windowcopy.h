@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <memory>
 
@@ -18,7 +19,15 @@ class QWidget;
 class WindowCopy
 {
 public:
+    // Parts to leave out of a rebuild, to tell what each costs.
+    struct Options
+    {
+        bool styleSheets = true;
+        // Object names of widgets rebuilt without their children.
+        QStringList empty;
+    };
+
     static QByteArray save(const QWidget *window);
     // Null when the bytes are not a saved copy.
-    static std::unique_ptr<QWidget> build(const QByteArray &bytes);
+    static std::unique_ptr<QWidget> build(const QByteArray &bytes, const Options &options);
 };

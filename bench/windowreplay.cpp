@@ -5,6 +5,12 @@
 // none of the program's window, registry or services. Prints the time of its
 // first completed frame and quits, as the minimal window does: what it takes
 // is what showing that window costs by itself.
+//
+//   velbench-replay COPY [--no-style-sheets] [--empty NAME,...]
+//
+// leave out every style sheet, or the children of the widgets of those
+// object names (the tiles of "gridPage0" and "favPanel", say), to tell what
+// each part of the window costs.
 
 #include "benchutil.h"
 #include "firstpaintwatcher.h"
@@ -21,7 +27,8 @@
 int main(int argc, char *argv[])
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: velbench-replay COPY\n");
+        std::fprintf(stderr,
+                     "usage: velbench-replay COPY [--no-style-sheets] [--empty NAME,...]\n");
         return 2;
     }
     QFile file(QString::fromLocal8Bit(argv[1]));
@@ -39,7 +46,12 @@ int main(int argc, char *argv[])
         QCoreApplication::quit();
     });
     app.installEventFilter(&watcher);
-    std::unique_ptr<QWidget> window = WindowCopy::build(copy);
+    const QStringList args = QCoreApplication::arguments();
+    WindowCopy::Options options;
+    options.styleSheets = !args.contains(QStringLiteral("--no-style-sheets"));
+    options.empty = BenchUtil::option(args, QStringLiteral("empty"))
+                        .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    std::unique_ptr<QWidget> window = WindowCopy::build(copy, options);
     if (!window) {
         std::fprintf(stderr, "velbench-replay: %s is not a window copy\n", argv[1]);
         return 2;
