@@ -109,6 +109,10 @@ QImage readImage(QDataStream &in)
     if (width <= 0 || height <= 0)
         return {};
     QImage image(width, height, QImage::Format(format));
+    if (image.isNull()) {
+        in.setStatus(QDataStream::ReadCorruptData);
+        return {};
+    }
     for (int y = 0; y < height && in.status() == QDataStream::Ok; ++y)
         in.readRawData(reinterpret_cast<char *>(image.scanLine(y)), int(image.bytesPerLine()));
     return image;
