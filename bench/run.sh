@@ -16,6 +16,7 @@ BUILD="$ROOT/build-bench"
 BIN="$BUILD/bin"
 RUNS=5
 MIN_STARTUP_RUNS=31
+STARTUP_SETTLE_S=0.3
 WRITE_README=0
 SELECTED=()
 # The command as typed, kept across the restart under xvfb-run.
@@ -297,7 +298,7 @@ bench_unpack() {
 
 bench_startup() {
     local run
-    # One of each first, so that both start from warm caches. The first also
+    # One of each first, so that all start from warm caches. The first also
     # keeps its first frame for velbench-replay.
     "$BIN/velbench-launch" --first-paint --cwd "$WORK/home" -- "$BIN/velbench" startup \
         --copy-window "$WORK/window.copy" >/dev/null 2>>"$LOGS/3.log" || return 1
@@ -307,32 +308,35 @@ bench_startup() {
     mkdir -p "$WORK/empty-home"
     cp "$WORK/home/VelStore.ini" "$WORK/empty-home/"
     # A start takes a tenth of a second and one start differs from the next
-    # by a third: many runs, in turns of alternating order, so that neither
-    # program always runs right after the other.
-    local runs=$((RUNS * 2 > MIN_STARTUP_RUNS ? RUNS * 2 : MIN_STARTUP_RUNS))
+    # by a third: many runs, each turn in a new random order. A program
+    # started right after another one is 20 to 30 ms slower here, because
+    # the X server and the kernel are still busy with the one before, which
+    # hides what the program itself costs; so each starts on a settled
+    # machine, as a user's does.
+    local runs=$((RUNS * 2 > MIN_STARTUP_RUNS ? RUNS * 2 : MIN_STARTUP_RUNS)) program
     for run in $(seq "$runs"); do
-        if [ $((run % 2)) = 1 ]; then
-            startup_client_pair || return 1
-            startup_reference_pair || return 1
-        else
-            startup_reference_pair || return 1
-            startup_client_pair || return 1
-        fi
+        for program in $(shuf -e client empty minimal label replay bare); do
+            sleep "$STARTUP_SETTLE_S"
+            startup_run "$program" || return 1
+        done
     done
 }
 
-# The client with 45 apps and, for where the time goes, without any.
-startup_client_pair() {
-    launch startup_s 3 --first-paint --cwd "$WORK/home" -- "$BIN/velbench" startup &&
-        launch startup_empty_s 3 --first-paint --cwd "$WORK/empty-home" -- "$BIN/velbench" startup
-}
-
-# The minimal window and, for where the time goes, the same with a label and
-# the client's first frame rebuilt from plain Qt widgets.
-startup_reference_pair() {
-    launch minimal_s 3 --first-paint -- "$BIN/velbench-minimal" &&
-        launch minimal_label_s 3 --first-paint -- "$BIN/velbench-minimal" --label &&
-        launch replay_s 3 --first-paint -- "$BIN/velbench-replay" "$WORK/window.copy"
+# The client with 45 apps and, for where the time goes, without any; the
+# minimal window and the same with a label; the client's first frame rebuilt
+# from plain Qt widgets, and its main window alone.
+startup_run() {
+    case "$1" in
+    client) launch startup_s 3 --first-paint --cwd "$WORK/home" -- "$BIN/velbench" startup ;;
+    empty) launch startup_empty_s 3 --first-paint --cwd "$WORK/empty-home" -- "$BIN/velbench" startup ;;
+    minimal) launch minimal_s 3 --first-paint -- "$BIN/velbench-minimal" ;;
+    label) launch minimal_label_s 3 --first-paint -- "$BIN/velbench-minimal" --label ;;
+    replay) launch replay_s 3 --first-paint -- "$BIN/velbench-replay" "$WORK/window.copy" ;;
+    bare)
+        launch replay_bare_s 3 --first-paint -- "$BIN/velbench-replay" "$WORK/window.copy" \
+            --empty MainWindow
+        ;;
+    esac
 }
 
 bench_frontpage() {
@@ -421,6 +425,10 @@ report_startup() {
     replay=$(median replay_s)
     row 3 "... (for the analysis) the client's first frame alone: its widgets rebuilt as plain Qt widgets (velbench-replay)" \
         "$(calc "$replay * 1000" 1) ms" "minimal window" "time $(calc "$replay / $ref" 2)" "" "info"
+    local bare
+    bare=$(median replay_bare_s)
+    row 3 "... (for the analysis) the same without any widget in the main window: the client's libraries and font worker, an empty window" \
+        "$(calc "$bare * 1000" 1) ms" "minimal window" "time $(calc "$bare / $ref" 2)" "" "info"
 }
 
 report_frontpage() {
