@@ -107,6 +107,12 @@ void spin(int ms)
     loop.exec();
 }
 
+void reportFirstPaint()
+{
+    std::printf("FIRSTPAINT %lld\n", static_cast<long long>(monotonicNs()));
+    std::fflush(stdout);
+}
+
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);

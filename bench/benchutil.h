@@ -24,6 +24,10 @@ double cpuSeconds();
 // Gives freed heap back to the system, so that RSS shows live memory.
 void trimHeap();
 
+// The "FIRSTPAINT <monotonic ns>" line on stdout that velbench-launch reads,
+// written at once.
+void reportFirstPaint();
+
 // One "RESULT name value" line on stdout, read by run.sh.
 void result(const QString &name, double value);
 void note(const QString &text);

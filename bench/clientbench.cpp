@@ -194,8 +194,7 @@ int Benches::startup(const QStringList &args)
     MainWindow *shown = nullptr;
     FirstPaintWatcher watcher([&] {
         mark("first frame");
-        std::printf("FIRSTPAINT %lld\n", static_cast<long long>(monotonicNs()));
-        std::fflush(stdout);
+        reportFirstPaint();
         if (!copyPath.isEmpty() && shown && !writeFile(copyPath, WindowCopy::save(shown)))
             note(QStringLiteral("startup: cannot write %1").arg(copyPath));
         QCoreApplication::quit();

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QWidget>
 
-#include <cstdio>
 
 namespace {
 constexpr int WindowWidth = 675;
@@ -21,8 +20,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     FirstPaintWatcher watcher([] {
-        std::printf("FIRSTPAINT %lld\n", static_cast<long long>(BenchUtil::monotonicNs()));
-        std::fflush(stdout);
+        BenchUtil::reportFirstPaint();
         QCoreApplication::quit();
     });
     app.installEventFilter(&watcher);

@@ -41,8 +41,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     fonts.applicationReady();
     FirstPaintWatcher watcher([] {
-        std::printf("FIRSTPAINT %lld\n", static_cast<long long>(BenchUtil::monotonicNs()));
-        std::fflush(stdout);
+        BenchUtil::reportFirstPaint();
         QCoreApplication::quit();
     });
     app.installEventFilter(&watcher);
