@@ -13,11 +13,12 @@ constexpr qint64 MsPerSecond = 1000;
 
 } // namespace
 
-FileTransfer::FileTransfer(QTcpSocket *socket, std::unique_ptr<QFile> file, const QByteArray &head,
-                           Limits limits)
-    : QObject(socket), m_socket(socket), m_file(std::move(file)), m_head(head), m_limits(limits)
+FileTransfer::FileTransfer(QHttpServerResponder &&responder, std::unique_ptr<QFile> file,
+                           qint64 length, Limits limits)
+    : QObject(responder.socket()), m_responder(std::move(responder)),
+      m_socket(m_responder.socket()), m_file(std::move(file)), m_length(length), m_limits(limits)
 {
-    m_bodyLimit = m_file->size();
+    m_bodyLimit = m_length;
     if (m_limits.dropAfterBytes >= 0)
         m_bodyLimit = std::min(m_bodyLimit, m_limits.dropAfterBytes);
     m_throttle.setInterval(ThrottleTickMs);
@@ -33,7 +34,10 @@ void FileTransfer::start()
         return;
     }
     connect(m_socket, &QTcpSocket::bytesWritten, this, &FileTransfer::pump);
-    m_socket->write(m_head);
+    // A peer that goes away still ends the transfer, for the request log.
+    connect(m_socket, &QTcpSocket::disconnected, this, &FileTransfer::finish);
+    // Ends the head, also for an empty body.
+    m_responder.writeBody(QByteArray());
     m_clock.start();
     if (m_limits.bytesPerSecond > 0)
         m_throttle.start();
@@ -63,12 +67,12 @@ void FileTransfer::pump()
             finish();
             return;
         }
-        m_socket->write(data);
+        m_responder.writeBody(data);
         m_sent += data.size();
     }
     if (m_sent < m_bodyLimit)
         return;
-    if (m_bodyLimit < m_file->size())
+    if (m_bodyLimit < m_length)
         m_socket->disconnectFromHost();
     finish();
 }
@@ -82,7 +86,7 @@ void FileTransfer::finish()
     if (m_socket)
         disconnect(m_socket, nullptr, this, nullptr);
     m_file.reset();
-    emit finished();
+    emit finished(m_sent);
     deleteLater();
 }
 

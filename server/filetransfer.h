@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QHttpServerResponder>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -12,10 +13,13 @@ class QTcpSocket;
 
 namespace velserver {
 
-// Sends one response whose body is a file, piece by piece as the socket
-// drains, so a file is never held whole in memory. Optionally throttled, and
-// optionally cut off (connection closed) after a number of body bytes. Lives
-// as a child of the socket and ends with it.
+// Sends the body of one file response (the whole file or one range), piece
+// by piece as the socket drains, so a file is never held whole in memory.
+// Optionally throttled, and optionally cut off (connection closed) after a
+// number of body bytes. Lives as a child of the socket and ends with it.
+//
+// The responder's own file writer sends as fast as the socket takes and
+// cannot throttle or cut off, so the pieces go through writeBody() here.
 class FileTransfer : public QObject
 {
     Q_OBJECT
@@ -27,29 +31,32 @@ public:
 
     struct Limits
     {
-        // -1: send the whole file.
+        // -1: send the whole body.
         qint64 dropAfterBytes = -1;
         // 0: as fast as the socket takes it.
         qint64 bytesPerSecond = 0;
     };
 
-    FileTransfer(QTcpSocket *socket, std::unique_ptr<QFile> file, const QByteArray &head,
+    // The responder has written the status line and headers; the file is
+    // positioned at the first byte to send.
+    FileTransfer(QHttpServerResponder &&responder, std::unique_ptr<QFile> file, qint64 length,
                  Limits limits);
     ~FileTransfer() override;
 
     void start();
 
 signals:
-    void finished();
+    void finished(qint64 sentBytes);
 
 private:
     void pump();
     qint64 allowance() const;
     void finish();
 
+    QHttpServerResponder m_responder;
     QPointer<QTcpSocket> m_socket;
     std::unique_ptr<QFile> m_file;
-    QByteArray m_head;
+    qint64 m_length = 0;
     Limits m_limits;
     qint64 m_bodyLimit = 0;
     qint64 m_sent = 0;

@@ -20,8 +20,16 @@ QByteArray reasonPhrase(int status)
         return "Not Found";
     case HttpStatus::MethodNotAllowed:
         return "Method Not Allowed";
+    case HttpStatus::RequestTimeout:
+        return "Request Timeout";
+    case HttpStatus::PayloadTooLarge:
+        return "Content Too Large";
+    case HttpStatus::HeaderFieldsTooLarge:
+        return "Request Header Fields Too Large";
     case HttpStatus::InternalError:
         return "Internal Server Error";
+    case HttpStatus::ServiceUnavailable:
+        return "Service Unavailable";
     default:
         return "Status";
     }

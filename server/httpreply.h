@@ -11,10 +11,16 @@ using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
 namespace HttpStatus {
 constexpr int Ok = 200;
+constexpr int PartialContent = 206;
 constexpr int BadRequest = 400;
 constexpr int NotFound = 404;
 constexpr int MethodNotAllowed = 405;
+constexpr int RequestTimeout = 408;
+constexpr int PayloadTooLarge = 413;
+constexpr int RangeNotSatisfiable = 416;
+constexpr int HeaderFieldsTooLarge = 431;
 constexpr int InternalError = 500;
+constexpr int ServiceUnavailable = 503;
 } // namespace HttpStatus
 
 QByteArray reasonPhrase(int status);

@@ -13,6 +13,8 @@ struct HttpRequestData
     enum class Method
     {
         Get,
+        // Answered as GET without the body.
+        Head,
         Post,
         Other,
     };
@@ -22,6 +24,9 @@ struct HttpRequestData
     QUrlQuery query;
     QByteArray contentType;
     QByteArray body;
+    // Range and If-Range; null when the request has none.
+    QByteArray range;
+    QByteArray ifRange;
 };
 
 } // namespace velserver

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace velserver {
 
@@ -28,12 +29,33 @@ struct OptionNames
     static constexpr const char *ClientVersion = "client-version";
     static constexpr const char *ExitWithParent = "exit-with-parent";
     static constexpr const char *ReleaseDir = "release-dir";
+    static constexpr const char *Listen = "listen";
+    static constexpr const char *PublicUrl = "public-url";
+    static constexpr const char *WrongDigest = "wrong-digest";
+    static constexpr const char *MaxConnections = "max-connections";
 };
 
 QCommandLineOption valueOption(const char *name, const QString &description,
                                const QString &valueName)
 {
     return QCommandLineOption(QString::fromLatin1(name), description, valueName);
+}
+
+void addNetworkOptions(QCommandLineParser &parser)
+{
+    parser.addOption(valueOption(OptionNames::Listen,
+                                 QStringLiteral("Address and port to listen on, instead of "
+                                                "--port (127.0.0.1:8080; [::1]:8080)."),
+                                 QStringLiteral("address:port")));
+    parser.addOption(valueOption(OptionNames::PublicUrl,
+                                 QStringLiteral("The store's address as clients see it, used in "
+                                                "every link (the address listened on)."),
+                                 QStringLiteral("url")));
+    parser.addOption(QCommandLineOption(QString::fromLatin1(OptionNames::WrongDigest),
+                                        QStringLiteral("Announce a wrong digest on packages.")));
+    parser.addOption(valueOption(OptionNames::MaxConnections,
+                                 QStringLiteral("Open connections at most; more get 503 (512)."),
+                                 QStringLiteral("count")));
 }
 
 void addOptions(QCommandLineParser &parser)
@@ -82,6 +104,7 @@ void addOptions(QCommandLineParser &parser)
                                  QStringLiteral("Serve the files under this folder as the "
                                                 "client's Release.zip (app 13784)."),
                                  QStringLiteral("dir")));
+    addNetworkOptions(parser);
 }
 
 bool readNumber(const QString &text, qint64 minimum, qint64 maximum, qint64 *value)
@@ -132,6 +155,70 @@ bool readExtraFile(const QString &text, ServerOptions *options, QString *error)
     return true;
 }
 
+// "127.0.0.1:8080", "[::1]:8080", "0.0.0.0:0"; numeric addresses only.
+bool readListen(const QString &text, ServerOptions *options)
+{
+    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    QString host = text.left(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    else if (host.contains(QLatin1Char(':')))
+        return false;
+    qint64 port = 0;
+    const QHostAddress address(host);
+    if (colon <= 0 || address.isNull() || !readNumber(text.mid(colon + 1), 0, MaxPort, &port))
+        return false;
+    options->listenAddress = address;
+    options->port = int(port);
+    return true;
+}
+
+// An http or https address with a host and nothing after its path.
+bool readPublicUrl(const QString &text, ServerOptions *options)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() ||
+        url.hasFragment() ||
+        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+        return false;
+    QString clean = url.toString(QUrl::FullyEncoded);
+    while (clean.endsWith(QLatin1Char('/')))
+        clean.chop(1);
+    options->publicUrl = clean;
+    return true;
+}
+
+bool readNetworkValues(const QCommandLineParser &parser, ServerOptions *options, QString *error)
+{
+    const QString listen = QString::fromLatin1(OptionNames::Listen);
+    if (parser.isSet(listen)) {
+        if (parser.isSet(QString::fromLatin1(OptionNames::Port))) {
+            *error = QStringLiteral("Give either --listen or --port, not both");
+            return false;
+        }
+        if (!readListen(parser.value(listen), options)) {
+            *error = badValue(OptionNames::Listen, parser.value(listen));
+            return false;
+        }
+    }
+    const QString publicUrl = QString::fromLatin1(OptionNames::PublicUrl);
+    if (parser.isSet(publicUrl) && !readPublicUrl(parser.value(publicUrl), options)) {
+        *error = badValue(OptionNames::PublicUrl, parser.value(publicUrl));
+        return false;
+    }
+    const QString connections = QString::fromLatin1(OptionNames::MaxConnections);
+    qint64 cap = 0;
+    if (parser.isSet(connections)) {
+        if (!readNumber(parser.value(connections), 1, INT_MAX, &cap)) {
+            *error = badValue(OptionNames::MaxConnections, parser.value(connections));
+            return false;
+        }
+        options->connectionLimits.maxConnections = int(cap);
+    }
+    options->wrongDigest = parser.isSet(QString::fromLatin1(OptionNames::WrongDigest));
+    return true;
+}
+
 bool readValues(const QCommandLineParser &parser, ServerOptions *options, QString *error)
 {
     auto number = [&](const char *name, qint64 minimum, qint64 maximum, auto *target) {
@@ -179,7 +266,7 @@ bool readValues(const QCommandLineParser &parser, ServerOptions *options, QStrin
         options->databaseFile = parser.value(QString::fromLatin1(OptionNames::Db));
     options->filesDir = parser.value(QString::fromLatin1(OptionNames::FilesDir));
     options->releaseDir = parser.value(QString::fromLatin1(OptionNames::ReleaseDir));
-    return true;
+    return readNetworkValues(parser, options, error);
 }
 
 } // namespace

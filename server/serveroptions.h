@@ -1,6 +1,9 @@
 #pragma once
 
+#include "connectionlimits.h"
+
 #include <QHash>
+#include <QHostAddress>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +40,14 @@ struct ServerOptions
     // Empty: app 13784's "Release.zip" is the catalogue's placeholder.
     // Otherwise the files under this folder are packed as the release.
     QString releaseDir;
+    // --listen ADDRESS:PORT sets both; --port only the port.
+    QHostAddress listenAddress = QHostAddress(QHostAddress::LocalHost);
+    // The address clients see (behind a proxy), used in every link handed
+    // out; empty: the address listened on.
+    QString publicUrl;
+    // Announce a digest that does not match the package.
+    bool wrongDigest = false;
+    ConnectionLimits connectionLimits;
 
     QString effectiveFilesDir() const;
 };

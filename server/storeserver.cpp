@@ -4,6 +4,7 @@
 #include "democatalogue.h"
 #include "demopackages.h"
 #include "downloadtickets.h"
+#include "listenurl.h"
 #include "sessionstore.h"
 #include "storedatabase.h"
 #include "storehttpserver.h"
@@ -50,7 +51,12 @@ StoreServer::~StoreServer()
 
 QString StoreServer::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    return listenUrl(m_options.listenAddress, m_port);
+}
+
+QString StoreServer::publicUrl() const
+{
+    return m_options.publicUrl.isEmpty() ? baseUrl() : m_options.publicUrl;
 }
 
 bool StoreServer::prepareCatalogue(QString *error)
@@ -135,13 +141,19 @@ bool StoreServer::start(QString *error)
         return false;
     const FileTransfer::Limits limits{m_options.dropAfterBytes, m_options.rateBytesPerSecond};
     m_http = std::make_unique<StoreHttpServer>(m_site.get(), m_options.latencyMs, limits);
-    m_port = m_http->listen(QHostAddress::LocalHost, quint16(m_options.port));
+    m_http->setConnectionLimits(m_options.connectionLimits);
+    m_http->setWrongDigest(m_options.wrongDigest);
+    QString listenError;
+    m_port = m_http->listenGated(m_options.listenAddress, quint16(m_options.port), &listenError);
     if (m_port == 0) {
-        *error = QStringLiteral("Cannot listen on 127.0.0.1 port %1").arg(m_options.port);
+        *error = QStringLiteral("Cannot listen on %1 port %2: %3")
+                     .arg(m_options.listenAddress.toString())
+                     .arg(m_options.port)
+                     .arg(listenError);
         m_http.reset();
         return false;
     }
-    m_service->setBaseUrl(baseUrl());
+    m_service->setBaseUrl(publicUrl());
     return true;
 }
 

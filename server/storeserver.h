@@ -36,6 +36,8 @@ public:
     quint16 port() const { return m_port; }
     // "http://127.0.0.1:<port>", no trailing slash.
     QString baseUrl() const;
+    // --public-url, else baseUrl(): the start of every link handed out.
+    QString publicUrl() const;
 
 private:
     bool prepareCatalogue(QString *error);

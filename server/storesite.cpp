@@ -79,7 +79,8 @@ SiteResponse StoreSite::respond(const HttpRequestData &request)
         return service(request);
     if (path.startsWith(QLatin1String(StorePaths::BuyPrefix)))
         return buyPage(request);
-    if (request.method != HttpRequestData::Method::Get)
+    if (request.method != HttpRequestData::Method::Get &&
+        request.method != HttpRequestData::Method::Head)
         return html(HttpStatus::MethodNotAllowed,
                     WebPages::messagePage(QStringLiteral("Not allowed"),
                                           QStringLiteral("This address answers GET only.")));
@@ -131,13 +132,15 @@ SiteResponse StoreSite::packageFile(const HttpRequestData &request)
     const auto ticket = m_tickets->find(key);
     if (!ticket)
         return notFound(QStringLiteral("This file address is unknown or has expired."));
-    if (!ticket->served) {
+    // HEAD only asks about the file: it is not a download.
+    if (!ticket->served && request.method == HttpRequestData::Method::Get) {
         m_database->recordDownload(ticket->userId, ticket->appId);
         m_tickets->markServed(key);
     }
     SiteResponse response;
     response.filePath = m_files->packageFile(ticket->packageFile);
     response.package = true;
+    response.transferKey = key;
     response.contentType = ticket->packageFile.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)
                                ? QByteArray("application/zip")
                                : QByteArray("application/octet-stream");

@@ -24,6 +24,8 @@ struct SiteResponse
     QString filePath;
     // A package download: the transfer options (rate, drop) apply.
     bool package = false;
+    // The ticket of a package download: a cut-off transfer is cut off once.
+    QString transferKey;
 };
 
 // Routes requests: the service endpoint, download pages and files, pictures
