@@ -33,7 +33,7 @@ public:
 
     Verdict verdict() const { return m_verdict; }
     // A request head has begun but is not complete.
-    bool inHead() const { return m_state == State::Head; }
+    bool inHead() const { return m_verdict == Verdict::Fine && m_state == State::Head; }
     // Nothing of a next request has arrived yet.
     bool betweenRequests() const { return m_state == State::Idle; }
     int completedRequests() const { return m_completed; }

@@ -1,0 +1,556 @@
+// The demo store's HTTP layer over real sockets on 127.0.0.1: validators,
+// digest and ranges on files, HEAD, the once-only cut-off, body and time
+// limits, the connection cap, links under --public-url, --listen and the
+// request log.
+
+#include "serverclient.h"
+
+#include "catalogbuilder.h"
+#include "democatalogue.h"
+#include "serveroptions.h"
+#include "storedatabase.h"
+#include "storeserver.h"
+
+#include <QCryptographicHash>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+
+using namespace velserver;
+using servertest::HttpClient;
+using servertest::HttpResult;
+
+namespace {
+
+constexpr int WaitMs = 10000;
+constexpr int ShortLimitMs = 300;
+const QByteArray PackageName = "PuzzleBox-1.2.0.zip";
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray digestOf(const QByteArray &bytes)
+{
+    return "sha-256=:" + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toBase64() +
+           ':';
+}
+
+// One in-process server on a copy of the seeded database.
+class Store
+{
+public:
+    Store(const QString &filesDir, const QStringList &arguments = {},
+          const std::function<void(ServerOptions &)> &tweak = {})
+    {
+        QVERIFY(QFile::copy(filesDir + "/template.db", m_dir.filePath("store.db")));
+        QStringList all{"--db", m_dir.filePath("store.db"), "--files-dir", filesDir};
+        if (!arguments.contains("--listen"))
+            all << "--port"
+                << "0";
+        ParsedOptions parsed = parseServerOptions(all + arguments);
+        QVERIFY2(parsed.ok, qPrintable(parsed.error));
+        if (tweak)
+            tweak(parsed.options);
+        m_server = std::make_unique<StoreServer>(parsed.options);
+        QString error;
+        m_started = m_server->start(&error);
+        QVERIFY2(m_started, qPrintable(error));
+        m_client = std::make_unique<HttpClient>(m_server->baseUrl());
+    }
+
+    bool started() const { return m_started; }
+    HttpClient &client() { return *m_client; }
+    QString baseUrl() const { return m_server->baseUrl(); }
+    quint16 port() const { return m_server->port(); }
+
+    QString signIn(const QString &user = "demo", const QString &password = "demo")
+    {
+        return m_client->call("WS_Authenticate", {{"userid", user}, {"password", password}})
+            .value("token");
+    }
+
+    QString downloadLink(const QString &appId, const QString &token, const QString &user = "demo")
+    {
+        return m_client
+            ->call("WS_GenDownloadLink", {{"userid", user},
+                                          {"appid", appId},
+                                          {"token", token},
+                                          {"os", "UnKnown"},
+                                          {"bits", "32-bit Operating SysTem"}})
+            .value("url");
+    }
+
+    // The absolute file address behind a fresh download link of the app.
+    QString fileAddress(const QString &appId, const QString &user = "demo",
+                        const QString &password = "demo")
+    {
+        QString link = downloadLink(appId, signIn(user, password), user);
+        // Links may carry a public address; the page is fetched from here.
+        link = baseUrl() + link.mid(link.indexOf("/ws/"));
+        const QString page = QString::fromLatin1(m_client->get(link).body);
+        const int start = page.indexOf("/ws/at.php?file=");
+        const int quote = page.indexOf('\'', start);
+        return start < 0 || quote < 0 ? QString() : baseUrl() + page.mid(start, quote - start);
+    }
+
+    HttpResult get(const QString &address, const QList<QPair<QByteArray, QByteArray>> &headers)
+    {
+        QNetworkRequest request{QUrl(address)};
+        for (const auto &[name, value] : headers)
+            request.setRawHeader(name, value);
+        return wait(m_network.get(request));
+    }
+
+    HttpResult head(const QString &address)
+    {
+        return wait(m_network.head(QNetworkRequest(address)));
+    }
+
+private:
+    HttpResult wait(QNetworkReply *reply)
+    {
+        std::unique_ptr<QNetworkReply> owned(reply);
+        if (!reply->isFinished())
+            QSignalSpy(reply, &QNetworkReply::finished).wait(WaitMs);
+        HttpResult result;
+        result.finished = reply->isFinished();
+        result.error = reply->error();
+        result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        result.body = reply->readAll();
+        result.headers = reply->rawHeaderPairs();
+        return result;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<StoreServer> m_server;
+    std::unique_ptr<HttpClient> m_client;
+    QNetworkAccessManager m_network;
+    bool m_started = false;
+};
+
+// A plain socket that sends exactly the bytes it is given.
+class RawConnection
+{
+public:
+    explicit RawConnection(quint16 port)
+    {
+        QObject::connect(&m_socket, &QIODevice::readyRead, &m_socket,
+                         [this] { m_received += m_socket.readAll(); });
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+    }
+
+    bool connected()
+    {
+        return QTest::qWaitFor([this] { return m_socket.state() == QTcpSocket::ConnectedState; },
+                               WaitMs);
+    }
+    void send(const QByteArray &bytes) { m_socket.write(bytes); }
+    // Waits until the text has arrived.
+    bool receives(const QByteArray &text)
+    {
+        return QTest::qWaitFor([&] { return m_received.contains(text); }, WaitMs);
+    }
+    bool closedByServer()
+    {
+        return QTest::qWaitFor([this] { return m_socket.state() == QTcpSocket::UnconnectedState; },
+                               WaitMs);
+    }
+    QByteArray received() const { return m_received; }
+    void close() { m_socket.abort(); }
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_received;
+};
+
+const QByteArray FrontPage = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+} // namespace
+
+class TestHttpLayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void filesCarryValidators_data();
+    void filesCarryValidators();
+    void ranges_data();
+    void ranges();
+    void headDescribesWithoutBody();
+    void wrongDigestOption();
+    void cutOffOncePerTicket();
+    void bodyOverTheLimitIsRefused_data();
+    void bodyOverTheLimitIsRefused();
+    void slowHeadIsDropped_data();
+    void slowHeadIsDropped();
+    void idleConnectionIsClosed();
+    void answerBeingPreparedIsNotIdle();
+    void connectionsAreCapped();
+    void linksUseThePublicUrl();
+    void listenOption();
+    void requestLog();
+
+private:
+    QTemporaryDir m_files;
+};
+
+void TestHttpLayer::initTestCase()
+{
+    QVERIFY(m_files.isValid());
+    QString error;
+    QVERIFY2(CatalogBuilder(m_files.path()).build(demoCatalogue(), &error), qPrintable(error));
+    StoreDatabase database;
+    QVERIFY2(database.open(m_files.filePath("template.db"), &error), qPrintable(error));
+    QVERIFY2(database.seed(demoCatalogue()), qPrintable(database.lastError()));
+}
+
+void TestHttpLayer::filesCarryValidators_data()
+{
+    QTest::addColumn<QString>("appId");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("package") << "13501" << QString() << QString(PackageName);
+    QTest::newRow("client release") << "13784" << QString() << "Release.zip";
+    QTest::newRow("picture") << QString() << "/images/icons/13501.png" << QString();
+}
+
+void TestHttpLayer::filesCarryValidators()
+{
+    QFETCH(QString, appId);
+    QFETCH(QString, picture);
+    QFETCH(QString, file);
+    Store store(m_files.path());
+    QVERIFY(store.started());
+    const QString address = appId.isEmpty() ? store.baseUrl() + picture : store.fileAddress(appId);
+    const HttpResult result = store.get(address, {});
+    QCOMPARE(result.status, 200);
+    if (!file.isEmpty())
+        QCOMPARE(result.body, readFile(CatalogBuilder(m_files.path()).packageFile(file)));
+    QCOMPARE(result.header("Accept-Ranges"), QByteArray("bytes"));
+    QCOMPARE(result.header("Repr-Digest"), digestOf(result.body));
+    QVERIFY(result.header("ETag").startsWith('"') && result.header("ETag").endsWith('"'));
+    QVERIFY(result.header("Last-Modified").endsWith(" GMT"));
+    if (!picture.isEmpty())
+        QCOMPARE(result.header("Cache-Control"), QByteArray("max-age=3600"));
+    // The same file keeps its validators.
+    const HttpResult again = store.get(appId.isEmpty() ? address : store.fileAddress(appId), {});
+    QCOMPARE(again.header("ETag"), result.header("ETag"));
+    QCOMPARE(again.header("Last-Modified"), result.header("Last-Modified"));
+}
+
+void TestHttpLayer::ranges_data()
+{
+    QTest::addColumn<QByteArray>("range");
+    // "etag", "date", "other" or empty: what If-Range carries.
+    QTest::addColumn<QString>("ifRange");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("from") << QByteArray("bytes=100-") << QString() << 206 << 100 << -1;
+    QTest::newRow("from to") << QByteArray("bytes=10-49") << QString() << 206 << 10 << 49;
+    QTest::newRow("past the end") << QByteArray("bytes=99999999-") << QString() << 416 << 0 << 0;
+    QTest::newRow("same tag") << QByteArray("bytes=100-") << "etag" << 206 << 100 << -1;
+    QTest::newRow("same date") << QByteArray("bytes=100-") << "date" << 206 << 100 << -1;
+    QTest::newRow("changed tag") << QByteArray("bytes=100-") << "other" << 200 << 0 << -1;
+}
+
+void TestHttpLayer::ranges()
+{
+    QFETCH(QByteArray, range);
+    QFETCH(QString, ifRange);
+    QFETCH(int, status);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    Store store(m_files.path());
+    QVERIFY(store.started());
+    const QString address = store.fileAddress("13501");
+    const HttpResult whole = store.get(address, {});
+    QCOMPARE(whole.status, 200);
+    const QByteArray validator = ifRange == "etag"   ? whole.header("ETag")
+                                 : ifRange == "date" ? whole.header("Last-Modified")
+                                                     : QByteArray("\"0000\"");
+    QList<QPair<QByteArray, QByteArray>> headers{{"Range", range}};
+    if (!ifRange.isEmpty())
+        headers.append({"If-Range", validator});
+    const HttpResult result = store.get(address, headers);
+    QCOMPARE(result.status, status);
+    const QByteArray size = QByteArray::number(whole.body.size());
+    if (status == 416) {
+        QCOMPARE(result.header("Content-Range"), "bytes */" + size);
+        return;
+    }
+    const int last = to < 0 ? int(whole.body.size()) - 1 : to;
+    const QByteArray expected = whole.body.mid(from, last - from + 1);
+    QCOMPARE(result.body, expected);
+    QCOMPARE(result.header("Content-Length"), QByteArray::number(expected.size()));
+    QCOMPARE(result.header("Repr-Digest"), whole.header("Repr-Digest"));
+    if (status == 206)
+        QCOMPARE(result.header("Content-Range"),
+                 "bytes " + QByteArray::number(from) + '-' + QByteArray::number(last) + '/' + size);
+    else
+        QVERIFY(result.header("Content-Range").isEmpty());
+}
+
+void TestHttpLayer::headDescribesWithoutBody()
+{
+    Store store(m_files.path());
+    QVERIFY(store.started());
+    const QString token = store.signIn("bob", "builder");
+    const QString address = store.fileAddress("13503", "bob", "builder");
+    const HttpResult head = store.head(address);
+    QCOMPARE(head.status, 200);
+    QVERIFY(head.body.isEmpty());
+    const HttpResult get = store.get(address, {});
+    QCOMPARE(head.header("Content-Length"), QByteArray::number(get.body.size()));
+    for (const QByteArray name : {"ETag", "Last-Modified", "Repr-Digest", "Content-Disposition"})
+        QCOMPARE(head.header(name), get.header(name));
+    // Only the GET counted as a download.
+    const servertest::ServiceReply info = store.client().call(
+        "WS_GetAppInfor", {{"userid", "bob"}, {"appid", "13503"}, {"token", token}});
+    QCOMPARE(info.value("HAS_DOWNLOAD"), QStringLiteral("Y"));
+    QCOMPARE(store.head(store.baseUrl() + "/images/icons/13501.png").status, 200);
+}
+
+void TestHttpLayer::wrongDigestOption()
+{
+    Store store(m_files.path(), {"--wrong-digest"});
+    QVERIFY(store.started());
+    const HttpResult package = store.get(store.fileAddress("13501"), {});
+    QCOMPARE(package.status, 200);
+    QVERIFY(package.header("Repr-Digest").startsWith("sha-256=:"));
+    QVERIFY(package.header("Repr-Digest") != digestOf(package.body));
+    // Pictures are no packages: theirs stays right.
+    const HttpResult picture = store.get(store.baseUrl() + "/images/icons/13501.png", {});
+    QCOMPARE(picture.header("Repr-Digest"), digestOf(picture.body));
+}
+
+void TestHttpLayer::cutOffOncePerTicket()
+{
+    Store store(m_files.path(), {"--drop-after-bytes", "100"});
+    QVERIFY(store.started());
+    const QByteArray whole = readFile(CatalogBuilder(m_files.path()).packageFile(PackageName));
+    QVERIFY(whole.size() > 100);
+    const QString address = store.fileAddress("13501");
+    const HttpResult cut = store.get(address, {});
+    QVERIFY(cut.error != QNetworkReply::NoError);
+    QVERIFY(cut.body.size() <= 100);
+    QVERIFY(whole.startsWith(cut.body));
+    // The resumed transfer of the same ticket completes.
+    const HttpResult rest =
+        store.get(address, {{"Range", "bytes=" + QByteArray::number(cut.body.size()) + '-'},
+                            {"If-Range", cut.header("ETag")}});
+    QCOMPARE(rest.error, QNetworkReply::NoError);
+    QCOMPARE(rest.status, 206);
+    QCOMPARE(cut.body + rest.body, whole);
+    QCOMPARE(store.get(address, {}).body, whole);
+    // A new ticket is cut off again.
+    QVERIFY(store.get(store.fileAddress("13501"), {}).error != QNetworkReply::NoError);
+}
+
+void TestHttpLayer::bodyOverTheLimitIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    const QByteArray start = "POST /ws/server.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                             "Content-Type: text/xml\r\n";
+    QTest::newRow("length") << start + "Content-Length: 1048577\r\n\r\n";
+    QTest::newRow("a gigabyte") << start + "Content-Length: 1073741824\r\n\r\n<methodCall>";
+    QTest::newRow("chunked") << start + "Transfer-Encoding: chunked\r\n\r\n100001\r\n<method";
+    QTest::newRow("chunks adding up") << start + "Transfer-Encoding: chunked\r\n\r\n80000\r\n" +
+                                             QByteArray(0x80000, 'x') + "\r\n80001\r\n";
+}
+
+void TestHttpLayer::bodyOverTheLimitIsRefused()
+{
+    QFETCH(QByteArray, head);
+    Store store(m_files.path());
+    QVERIFY(store.started());
+    RawConnection connection(store.port());
+    QVERIFY(connection.connected());
+    connection.send(head);
+    // Answered before the body has been sent, and closed.
+    QVERIFY2(connection.receives("\r\n\r\n"), connection.received().constData());
+    QVERIFY2(connection.received().startsWith("HTTP/1.1 413 "), connection.received().constData());
+    QVERIFY(connection.closedByServer());
+    // A body at the limit is still read and answered.
+    const HttpResult fine =
+        store.client().post("/ws/server.php", QByteArray(1024 * 1024, ' '), "text/xml");
+    QCOMPARE(fine.status, 200);
+}
+
+void TestHttpLayer::slowHeadIsDropped_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("nothing sent") << QByteArray();
+    QTest::newRow("half a head") << QByteArray("GET / HTTP/1.1\r\nHo");
+    QTest::newRow("after a request") << FrontPage + "GET / HT";
+}
+
+void TestHttpLayer::slowHeadIsDropped()
+{
+    QFETCH(QByteArray, sent);
+    Store store(m_files.path(), {}, [](ServerOptions &options) {
+        options.connectionLimits.headTimeoutMs = ShortLimitMs;
+    });
+    QVERIFY(store.started());
+    RawConnection connection(store.port());
+    QVERIFY(connection.connected());
+    connection.send(sent);
+    QVERIFY(connection.closedByServer());
+    QVERIFY2(connection.received().contains("HTTP/1.1 408 "), connection.received().constData());
+    // Others are still served.
+    QCOMPARE(store.client().get("/").status, 200);
+}
+
+void TestHttpLayer::idleConnectionIsClosed()
+{
+    Store store(m_files.path(), {}, [](ServerOptions &options) {
+        options.connectionLimits.idleTimeoutMs = ShortLimitMs;
+    });
+    QVERIFY(store.started());
+    RawConnection connection(store.port());
+    QVERIFY(connection.connected());
+    connection.send(FrontPage);
+    QVERIFY(connection.receives("</html>"));
+    QVERIFY(connection.closedByServer());
+    QVERIFY(connection.received().startsWith("HTTP/1.1 200 "));
+}
+
+void TestHttpLayer::answerBeingPreparedIsNotIdle()
+{
+    // The answer waits longer than the idle limit, and still arrives.
+    Store store(
+        m_files.path(), {"--latency-ms", QString::number(3 * ShortLimitMs)},
+        [](ServerOptions &options) { options.connectionLimits.idleTimeoutMs = ShortLimitMs; });
+    QVERIFY(store.started());
+    RawConnection connection(store.port());
+    QVERIFY(connection.connected());
+    connection.send(FrontPage);
+    QVERIFY2(connection.receives("</html>"), connection.received().constData());
+    QVERIFY(connection.received().startsWith("HTTP/1.1 200 "));
+}
+
+void TestHttpLayer::connectionsAreCapped()
+{
+    Store store(m_files.path(), {"--max-connections", "2"});
+    QVERIFY(store.started());
+    auto first = std::make_unique<RawConnection>(store.port());
+    RawConnection second(store.port());
+    for (RawConnection *connection : {first.get(), &second}) {
+        QVERIFY(connection->connected());
+        connection->send(FrontPage);
+        QVERIFY(connection->receives("</html>"));
+    }
+    RawConnection third(store.port());
+    QVERIFY(third.connected());
+    third.send(FrontPage);
+    QVERIFY2(third.receives("\r\n\r\n"), third.received().constData());
+    QVERIFY2(third.received().startsWith("HTTP/1.1 503 "), third.received().constData());
+    QVERIFY(third.closedByServer());
+    // A place that comes free is taken again.
+    first.reset();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            RawConnection next(store.port());
+            if (!next.connected())
+                return false;
+            next.send(FrontPage);
+            return next.receives("\r\n\r\n") && next.received().startsWith("HTTP/1.1 200 ");
+        },
+        WaitMs));
+}
+
+void TestHttpLayer::linksUseThePublicUrl()
+{
+    const QString publicUrl = "https://store.example.org:8443";
+    Store store(m_files.path(), {"--public-url", publicUrl + "/"});
+    QVERIFY(store.started());
+    const QString token = store.signIn();
+    const QByteArray document =
+        servertest::requestDocument("WS_GenDownloadLink", {{"userid", "demo"},
+                                                           {"appid", "13501"},
+                                                           {"token", token},
+                                                           {"os", "UnKnown"},
+                                                           {"bits", "32-bit"}})
+            .toLatin1();
+    // Headers a client or proxy could forge change nothing.
+    RawConnection connection(store.port());
+    QVERIFY(connection.connected());
+    connection.send("POST /ws/server.php HTTP/1.1\r\nHost: evil.example\r\n"
+                    "X-Forwarded-Host: evil.example\r\nX-Forwarded-Proto: http\r\n"
+                    "Forwarded: host=evil.example\r\nContent-Type: text/xml\r\n"
+                    "Content-Length: " +
+                    QByteArray::number(document.size()) + "\r\n\r\n" + document);
+    QVERIFY(connection.receives("</methodResponse>"));
+    const QByteArray reply = connection.received();
+    QVERIFY2(reply.contains(publicUrl.toLatin1() + "/ws/download.php?ticket="), reply.constData());
+    QVERIFY(!reply.contains("evil"));
+    QVERIFY(!reply.contains("127.0.0.1"));
+}
+
+void TestHttpLayer::listenOption()
+{
+    Store store(m_files.path(), {"--listen", "127.0.0.1:0"});
+    QVERIFY(store.started());
+    QVERIFY(store.port() != 0);
+    QCOMPARE(store.baseUrl(), "http://127.0.0.1:" + QString::number(store.port()));
+    QCOMPARE(store.client().get("/").status, 200);
+}
+
+void TestHttpLayer::requestLog()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(m_files.filePath("template.db"), dir.filePath("store.db")));
+    QProcess server;
+    server.start(QStringLiteral(VEL_BIN_DIR "/velstore-server"),
+                 {"--port", "0", "--db", dir.filePath("store.db"), "--files-dir", m_files.path()});
+    QVERIFY(server.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return server.canReadLine(); }, WaitMs));
+    const QString baseUrl = QString::fromLatin1(server.readLine()).trimmed();
+    HttpClient client(baseUrl);
+    const QString token =
+        client.call("WS_Authenticate", {{"userid", "demo"}, {"password", "demo"}}).value("token");
+    QVERIFY(!token.isEmpty());
+    const QString link = client
+                             .call("WS_GenDownloadLink", {{"userid", "demo"},
+                                                          {"appid", "13501"},
+                                                          {"token", token},
+                                                          {"os", "UnKnown"},
+                                                          {"bits", "32-bit"}})
+                             .value("url");
+    const QString ticket = QUrlQuery(QUrl(link)).queryItemValue("ticket");
+    QVERIFY(!ticket.isEmpty());
+    QCOMPARE(client.get(link).status, 200);
+    QCOMPARE(client.get("/ws/at.php?file=" + ticket).status, 200);
+    QCOMPARE(client.get("/no/such/thing").status, 404);
+    server.terminate();
+    QVERIFY(server.waitForFinished(WaitMs));
+    const QByteArray log = server.readAllStandardError();
+    QList<QByteArray> lines;
+    // Other messages (the platform's) may come between.
+    for (const QByteArray &line : log.split('\n')) {
+        if (QRegularExpression("^\\d{4}-").match(QString::fromLatin1(line)).hasMatch())
+            lines << line;
+    }
+    QVERIFY2(lines.size() == 5, log.constData());
+    const QStringList shapes{"POST /ws/server.php 200 ", "POST /ws/server.php 200 ",
+                             "GET /ws/download.php?ticket=* 200 ", "GET /ws/at.php?file=* 200 ",
+                             "GET /no/such/thing 404 "};
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRegularExpression line("^\\d{4}-\\d\\d-\\d\\dT[0-9:.]+Z " +
+                                      QRegularExpression::escape(shapes.at(i)) + "\\d+ \\d+ms$");
+        QVERIFY2(line.match(QString::fromLatin1(lines.at(i))).hasMatch(), lines.at(i).constData());
+    }
+    QVERIFY(!log.contains(token.toLatin1()));
+    QVERIFY(!log.contains(ticket.toLatin1()));
+    QVERIFY(!log.contains("password"));
+}
+
+QTEST_MAIN(TestHttpLayer)
+#include "tst_httplayer.moc"
