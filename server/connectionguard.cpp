@@ -138,8 +138,10 @@ void ConnectionGuard::refuse(int status, const QByteArray &text)
 
 void ConnectionGuard::closeIdle()
 {
+    // Not disconnectFromHost(): a peer that stopped reading would keep the
+    // unsent rest, and the connection, forever.
     if (m_socket)
-        m_socket->disconnectFromHost();
+        m_socket->abort();
 }
 
 } // namespace velserver
