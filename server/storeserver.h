@@ -34,7 +34,7 @@ public:
     bool start(QString *error);
 
     quint16 port() const { return m_port; }
-    // "http://127.0.0.1:<port>", no trailing slash.
+    // "http://127.0.0.1:<port>" (the address listened on), no trailing slash.
     QString baseUrl() const;
     // --public-url, else baseUrl(): the start of every link handed out.
     QString publicUrl() const;
