@@ -531,6 +531,8 @@ void TestHttpLayer::requestLog()
     QCOMPARE(client.get("/no/such/thing").status, 404);
     server.terminate();
     QVERIFY(server.waitForFinished(WaitMs));
+    QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(server.exitCode(), 0);
     const QByteArray log = server.readAllStandardError();
     QList<QByteArray> lines;
     // Other messages (the platform's) may come between.
