@@ -13,6 +13,9 @@ namespace {
 // A turned-away peer gets this long to finish sending its request, so that
 // closing does not reset the connection before it has read the answer.
 constexpr int TurnAwayLingerMs = 2000;
+// Lingering ones at most; with the open ones this stays within the usual
+// limit of 1024 descriptors per process.
+constexpr int MaxTurningAway = 64;
 
 } // namespace
 
@@ -40,8 +43,8 @@ void ConnectionGate::incomingConnection(qintptr descriptor)
 
 void ConnectionGate::turnAway(QTcpSocket *socket)
 {
-    // As many again may wait for their answer; past that they are cut at once.
-    if (m_turningAway >= m_limits.maxConnections) {
+    // Past a few that wait for their answer, they are cut at once.
+    if (m_turningAway >= MaxTurningAway) {
         socket->abort();
         socket->deleteLater();
         return;

@@ -171,6 +171,21 @@ private:
 
 const QByteArray FrontPage = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 
+// A new connection gets the front page, once the server has let go of the
+// connections closed just before.
+bool servedSoon(quint16 port)
+{
+    return QTest::qWaitFor(
+        [port] {
+            RawConnection next(port);
+            if (!next.connected())
+                return false;
+            next.send(FrontPage);
+            return next.receives("\r\n\r\n") && next.received().startsWith("HTTP/1.1 200 ");
+        },
+        WaitMs);
+}
+
 } // namespace
 
 class TestHttpLayer : public QObject
@@ -193,6 +208,7 @@ private slots:
     void idleConnectionIsClosed();
     void answerBeingPreparedIsNotIdle();
     void connectionsAreCapped();
+    void halfSentHeadsFreeTheirPlaces();
     void linksUseThePublicUrl();
     void listenOption();
     void requestLog();
@@ -455,15 +471,26 @@ void TestHttpLayer::connectionsAreCapped()
     QVERIFY(third.closedByServer());
     // A place that comes free is taken again.
     first.reset();
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            RawConnection next(store.port());
-            if (!next.connected())
-                return false;
-            next.send(FrontPage);
-            return next.receives("\r\n\r\n") && next.received().startsWith("HTTP/1.1 200 ");
-        },
-        WaitMs));
+    QVERIFY(servedSoon(store.port()));
+}
+
+void TestHttpLayer::halfSentHeadsFreeTheirPlaces()
+{
+    // Peers that never finish their heads fill every place, then lose them.
+    constexpr int Places = 3;
+    Store store(
+        m_files.path(), {"--max-connections", QString::number(Places)},
+        [](ServerOptions &options) { options.connectionLimits.headTimeoutMs = ShortLimitMs; });
+    QVERIFY(store.started());
+    std::vector<std::unique_ptr<RawConnection>> slow;
+    for (int i = 0; i < Places; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(store.port()));
+        QVERIFY(slow.back()->connected());
+        slow.back()->send("GET / HTTP/1.1\r\nHost");
+    }
+    for (const auto &connection : slow)
+        QVERIFY(connection->closedByServer());
+    QVERIFY(servedSoon(store.port()));
 }
 
 void TestHttpLayer::linksUseThePublicUrl()
