@@ -6,6 +6,7 @@
 #include "install/zipunpacker.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -79,11 +80,26 @@ std::unique_ptr<QLockFile> ClientUpdater::waitForClient(const QString &workingDi
     return nullptr;
 }
 
+void ClientUpdater::keepEarlierOldFiles(const QString &keepFolder)
+{
+    if (!QFileInfo::exists(keepFolder))
+        return;
+    // An update killed while swapping left the old files it had moved
+    // aside: they stay, under a name that no later swap uses.
+    const QString kept =
+        keepFolder + QLatin1Char('-') +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    const bool moved = QDir().rename(keepFolder, kept);
+    qCWarning(lcUpdate).noquote() << "An earlier update was interrupted; its old files are in"
+                                  << (moved ? kept : keepFolder);
+}
+
 ClientUpdater::Outcome ClientUpdater::install(const Paths &paths)
 {
     if (!QFileInfo::exists(paths.release))
         return Outcome::NoRelease;
     const QDir folder(paths.clientFolder);
+    keepEarlierOldFiles(folder.filePath(QLatin1String(KeepFolderName)));
     const QString staging = folder.filePath(QLatin1String(StagingFolderName));
     Outcome outcome = stage(paths, staging);
     if (outcome == Outcome::Updated) {

@@ -66,4 +66,7 @@ public:
     static bool startClient(const Paths &paths);
 
     static const char *describe(Outcome outcome);
+
+private:
+    static void keepEarlierOldFiles(const QString &keepFolder);
 };

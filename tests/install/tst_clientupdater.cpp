@@ -41,6 +41,7 @@ private slots:
     void waitsForTheClientsLock();
     void updatesAfterTheClientEnded();
     void hostileReleaseChangesNothing();
+    void interruptedSwapKeepsItsOldFiles();
     void releaseWithoutTheClientChangesNothing_data();
     void releaseWithoutTheClientChangesNothing();
     void withoutReleaseTheClientStillStarts();
@@ -150,6 +151,29 @@ void TestClientUpdater::hostileReleaseChangesNothing()
     QVERIFY(!QFileInfo::exists(m_temp->filePath("escape.txt")));
     QVERIFY(!QFileInfo::exists(workFolder() + "/Release.zip"));
     QTRY_COMPARE_WITH_TIMEOUT(readAll(workFolder() + "/restarted"), QByteArray("old\n"), WaitMs);
+}
+
+// A swap killed midway left old files aside; the next update goes ahead
+// and keeps them.
+void TestClientUpdater::interruptedSwapKeepsItsOldFiles()
+{
+    QVERIFY(writeScript(client(), "echo old > restarted\n"));
+    QVERIFY(QDir().mkpath(clientFolder() + "/.update-kept"));
+    QVERIFY(writeScript(clientFolder() + "/.update-kept/VelStore", "echo older\n"));
+    ZipWriter release;
+    release.file(ClientUpdater::ClientProgramName, "#!/bin/sh\necho new > restarted\n", 0755);
+    QVERIFY(release.write(workFolder() + "/Release.zip"));
+
+    QProcess updater;
+    startUpdater(updater);
+    QVERIFY(updater.waitForFinished(WaitMs));
+    QCOMPARE(updater.exitCode(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(workFolder() + "/restarted"), QByteArray("new\n"), WaitMs);
+    const QStringList kept =
+        QDir(clientFolder()).entryList({".update-kept-*"}, QDir::Dirs | QDir::Hidden);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(readAll(clientFolder() + "/" + kept.first() + "/VelStore"),
+             QByteArray("#!/bin/sh\necho older\n"));
 }
 
 void TestClientUpdater::releaseWithoutTheClientChangesNothing_data()
