@@ -241,7 +241,7 @@ void TestZipUnpacker::damagedData()
 
     ZipUnpacker::Options verify;
     verify.verifyBeforeWriting = true;
-    QCOMPARE(ZipUnpacker::unpack(archivePath(), target(), {}, verify), Result::Unreadable);
+    QCOMPARE(ZipUnpacker::unpack(archivePath(), target(), {}, verify), Result::Damaged);
     QCOMPARE(listTree(target()), QStringList());
 
     QCOMPARE(ZipUnpacker::unpack(archivePath(), target()), Result::Incomplete);
