@@ -114,28 +114,32 @@ void LeftoverSweep::removeParts(const QString &workingDir)
 }
 
 // An update that did not commit put the old folder aside: it goes back in
-// place of the unfinished new one. One that did commit only left it to be
-// deleted.
+// place of the unfinished new one, which is renamed out of the way first so
+// that the old folder gets its place even when deleting the new one fails.
+// One that did commit only left it to be deleted.
 void LeftoverSweep::settleAside(const QString &root, const QString &id, const QString &workingDir)
 {
     const QString aside = root + QLatin1Char('/') + QLatin1String(StagedInstall::AsidePrefix) + id;
     const QString folder = root + QLatin1Char('/') + id;
-    const bool finished = isRealFolder(folder) && !StagedInstall::isMarked(folder);
-    if (finished) {
+    if (isRealFolder(folder) && !StagedInstall::isMarked(folder)) {
         if (isRealFolder(aside))
             AppFolder::removeFolderWithin(root, aside);
         else
             QFile::remove(aside);
         return;
     }
+    const QString staging =
+        root + QLatin1Char('/') + QLatin1String(StagedInstall::StagingPrefix) + id;
     if (occupied(folder)) {
         if (!isRealFolder(folder) || !StagedInstall::isMarked(folder))
             return; // not ours: nothing is guessed
-        removeMarkedFolder(folder, workingDir);
-        if (occupied(folder))
+        if (occupied(staging))
+            removeStaging(staging, workingDir);
+        if (!renamePath(folder, staging))
             return;
     }
-    renamePath(aside, folder);
+    if (renamePath(aside, folder) && isRealFolder(staging))
+        removeStaging(staging, workingDir);
 }
 
 void LeftoverSweep::removeStaging(const QString &folder, const QString &workingDir)
