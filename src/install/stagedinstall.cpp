@@ -202,11 +202,14 @@ bool StagedInstall::carryEntry(const QString &relative)
         return true;
 #endif
     }
+    // The "user" flags tell what this process may do, not the file's mode.
+    const QFileDevice::Permissions mode =
+        info.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
     if (info.isDir())
-        return QDir().mkdir(target) && QFile::setPermissions(target, info.permissions());
+        return QDir().mkdir(target) && QFile::setPermissions(target, mode);
     if (!info.isFile())
         return true; // no special files
-    return copyFile(source, target, {}, info.permissions());
+    return copyFile(source, target, {}, mode);
 }
 
 bool StagedInstall::swapIn()
