@@ -65,12 +65,14 @@ void LeftoverSweep::start(const QList<VelLocalApp *> &records)
     }
     const QString root = AppFolder::rootPath();
     const QString workingDir = QDir::currentPath();
+    // Before any download can begin: it would write a ".part" of its own.
+    removeParts(workingDir);
     {
         const QMutexLocker locker(&runningLock());
         ++running();
     }
     QThreadPool::globalInstance()->start([root, workingDir, ids] {
-        sweep(root, workingDir, ids);
+        sweepApps(root, workingDir, ids);
         const QMutexLocker locker(&runningLock());
         --running();
         ended().wakeAll();
@@ -88,6 +90,12 @@ void LeftoverSweep::sweep(const QString &root, const QString &workingDir,
                           const QStringList &recordedIds)
 {
     removeParts(workingDir);
+    sweepApps(root, workingDir, recordedIds);
+}
+
+void LeftoverSweep::sweepApps(const QString &root, const QString &workingDir,
+                              const QStringList &recordedIds)
+{
     if (!isRealFolder(root))
         return;
     const QString aside = QLatin1String(StagedInstall::AsidePrefix);

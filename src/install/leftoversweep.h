@@ -17,8 +17,9 @@ class LeftoverSweep
 public:
     static constexpr const char *PartSuffix = ".part";
 
-    // Sweeps on a worker thread, once the registry has been read: records
-    // are the apps it holds. Installs wait for it (waitUntilDone()).
+    // Sweeps once the registry has been read: records are the apps it
+    // holds. Downloads are removed at once, folders on a worker thread
+    // that installs wait for (waitUntilDone()).
     static void start(const QList<VelLocalApp *> &records);
     static void waitUntilDone();
 
@@ -29,6 +30,8 @@ public:
 
 private:
     static void removeParts(const QString &workingDir);
+    static void sweepApps(const QString &root, const QString &workingDir,
+                          const QStringList &recordedIds);
     static void settleAside(const QString &root, const QString &id, const QString &workingDir);
     static void removeStaging(const QString &folder, const QString &workingDir);
     static void removeUnrecorded(const QString &root, const QString &id,

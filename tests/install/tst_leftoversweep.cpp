@@ -1,7 +1,10 @@
 #include "install/leftoversweep.h"
 #include "install/stagedinstall.h"
+#include "simulatedheadset.h"
+#include "view/mainview.h"
 #include "zipwriter.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -117,6 +120,7 @@ private slots:
     void settlesFoldersSetAside_data();
     void settlesFoldersSetAside();
     void killedInstallsLeaveNothing();
+    void startUpSweeps();
 
 private:
     QString root() const { return m_temp->filePath("Apps"); }
@@ -270,9 +274,30 @@ void TestLeftoverSweep::killedInstallsLeaveNothing()
     QVERIFY(swept > 0);
 }
 
+void TestLeftoverSweep::startUpSweeps()
+{
+    QString error;
+    QVERIFY2(SimulatedHeadset::load(&error), qPrintable(error));
+    const QString old = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work()));
+    QVERIFY(writeFile("VelStore.ini", "[install]\nappsRoot=" + root().toUtf8() + "\n"));
+    QVERIFY(writeFile("app.zip.part", "half a download"));
+    QVERIFY(makeMarked(root() + "/50"));
+    QVERIFY(makeMarked(root() + "/.staging-51"));
+    installOld("52");
+    {
+        MainView view(nullptr);
+        LeftoverSweep::waitUntilDone();
+    }
+    QDir::setCurrent(old);
+    QVERIFY(!QFileInfo::exists(work() + "/app.zip.part"));
+    QCOMPARE(QDir(root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"52"});
+}
+
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    QApplication application(argc, argv);
     if (argc >= 3 && qstrcmp(argv[1], ChildOption) == 0)
         return installChild(QString::fromLocal8Bit(argv[2]));
     TestLeftoverSweep test;
