@@ -116,8 +116,7 @@ private slots:
     void failingSetupRemovesEverything();
     void failedUpdateKeepsTheInstalledApp_data();
     void failedUpdateKeepsTheInstalledApp();
-    void updateKeepsTheAppsOwnFiles();
-    void setupRunsInTheAppsFolder();
+    void updateRunsSetupInTheAppsFolder();
     void oversizedArchiveIsRefused_data();
     void oversizedArchiveIsRefused();
     void setupDoesNotFreezeOtherDownloads();
@@ -439,31 +438,26 @@ void TestDownloadThread::failedUpdateKeepsTheInstalledApp()
     QCOMPARE(workingFiles(), QStringList());
 }
 
-void TestDownloadThread::updateKeepsTheAppsOwnFiles()
+void TestDownloadThread::updateRunsSetupInTheAppsFolder()
 {
-    installOld("31");
-    serveZip("app.zip", ZipWriter().file("app.exe", "new app.exe").file("extra.txt", "extra"));
-    DownloadThread *download = start(newApp("31"), link("app.zip"));
-    QVERIFY(waitForEnd(download));
-    QCOMPARE(listTree(m_temp->filePath("Velmor/Apps")),
-             (QStringList{"31", "31/app.exe", "31/data", "31/data/saved.txt", "31/extra.txt"}));
-    QCOMPARE(readAll(appFolder("31") + "/app.exe"), QByteArray("new app.exe"));
-    QCOMPARE(readAll(appFolder("31") + "/data/saved.txt"), QByteArray("old data/saved.txt"));
-}
-
-void TestDownloadThread::setupRunsInTheAppsFolder()
-{
-    // An installer that writes beside itself and records where it lies.
+    // An installer that writes beside itself and records where it lies; the
+    // files the app wrote into its folder stay.
     installOld("32");
-    serveZip("app.zip",
-             ZipWriter().file("setup.exe",
-                              "#!/bin/sh\nhere=$(dirname \"$0\")\ncd \"$here\" && pwd -P > "
-                              "installed-at\n",
-                              0755));
+    serveZip("app.zip", ZipWriter()
+                            .file("app.exe", "new app.exe")
+                            .file("setup.exe",
+                                  "#!/bin/sh\nhere=$(dirname \"$0\")\ncd \"$here\" && pwd -P > "
+                                  "installed-at\n",
+                                  0755));
     DownloadThread *download = start(newApp("32"), link("app.zip"));
     QVERIFY(waitForEnd(download));
     const QString folder = QFileInfo(appFolder("32")).canonicalFilePath();
     QCOMPARE(readAll(folder + "/installed-at"), folder.toUtf8() + "\n");
+    QCOMPARE(listTree(m_temp->filePath("Velmor/Apps")),
+             (QStringList{"32", "32/app.exe", "32/data", "32/data/saved.txt", "32/installed-at",
+                          "32/setup.exe"}));
+    QCOMPARE(readAll(folder + "/app.exe"), QByteArray("new app.exe"));
+    QCOMPARE(readAll(folder + "/data/saved.txt"), QByteArray("old data/saved.txt"));
 }
 
 void TestDownloadThread::oversizedArchiveIsRefused_data()
