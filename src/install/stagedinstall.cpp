@@ -107,7 +107,10 @@ bool StagedInstall::prepare()
     // Leftovers of an earlier run are swept before anything is staged.
     LeftoverSweep::waitUntilDone();
     m_cause.clear();
-    if (!SafeName::isComponent(m_appId) || !removeAny(m_staging) || !QDir().mkdir(m_staging))
+    // A file where the app's folder goes is not ours to replace.
+    const bool blocked = occupied(m_final) && !QFileInfo(m_final).isDir();
+    if (!SafeName::isComponent(m_appId) || blocked || !removeAny(m_staging) ||
+        !QDir().mkdir(m_staging))
         return fail(InstallCause::folderNotPrepared());
     QFile marker(m_staging + QLatin1Char('/') + QLatin1String(MarkerName));
     if (!marker.open(QIODevice::WriteOnly) || marker.write(QFile::encodeName(m_package)) < 0 ||
@@ -144,14 +147,16 @@ bool StagedInstall::copyIn(const QString &source, const QString &name,
                                               QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser |
                                               QFile::ExeUser | QFile::ReadGroup | QFile::ExeGroup |
                                               QFile::ReadOther | QFile::ExeOther;
-    const qint64 size = QFileInfo(source).size();
-    const qint64 free = m_freeSpace(m_staging);
-    if (free >= 0 && size > free - KeepFreeBytes) {
-        ZipUnpacker::Report report;
-        report.declaredBytes = size;
-        report.freeBytes = free;
-        report.allowedBytes = qMax<qint64>(0, free - KeepFreeBytes);
-        return fail(InstallCause::ofUnpack(ZipUnpacker::Result::NoSpace, report));
+    ZipUnpacker::Report report;
+    report.declaredBytes = QFileInfo(source).size();
+    report.freeBytes = m_freeSpace(m_staging);
+    const bool noSpace =
+        report.freeBytes >= 0 && report.declaredBytes > report.freeBytes - KeepFreeBytes;
+    if (noSpace || report.declaredBytes > m_maxBytes) {
+        report.allowedBytes =
+            noSpace ? qMax<qint64>(0, report.freeBytes - KeepFreeBytes) : m_maxBytes;
+        return fail(InstallCause::ofUnpack(
+            noSpace ? ZipUnpacker::Result::NoSpace : ZipUnpacker::Result::TooLarge, report));
     }
     if (!SafeName::isComponent(name) || name == QLatin1String(MarkerName) ||
         !copyFile(source, m_staging + QLatin1Char('/') + name, cancelled, runnable))
@@ -218,7 +223,8 @@ bool StagedInstall::swapIn()
         return fail(InstallCause::folderNotReplaced());
     // An old folder left aside is the only copy of an app: never overwritten.
     m_hadOld = occupied(m_final);
-    if (occupied(m_aside) || (m_hadOld && !renamePath(m_final, m_aside)))
+    if (occupied(m_aside) || (m_hadOld && !QFileInfo(m_final).isDir()) ||
+        (m_hadOld && !renamePath(m_final, m_aside)))
         return fail(InstallCause::folderNotReplaced());
     if (!renamePath(m_staging, m_final)) {
         if (m_hadOld)

@@ -53,6 +53,7 @@ private slots:
     void failedUnpackLeavesTheRootAsItWas();
     void folderLeftAsideIsNeverOverwritten();
     void staleStagingIsReplaced();
+    void fileWhereTheFolderGoesIsKept();
 
 private:
     QString root() const { return m_temp->filePath("Apps"); }
@@ -173,6 +174,17 @@ void TestStagedInstall::staleStagingIsReplaced()
     QCOMPARE(QDir(install.stagingPath())
                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{StagedInstall::MarkerName});
+}
+
+void TestStagedInstall::fileWhereTheFolderGoesIsKept()
+{
+    QVERIFY(writeFile(root() + "/7", "the user's file"));
+    QVERIFY(QFile::setPermissions(root() + "/7", QFile::ReadOwner | QFile::WriteOwner |
+                                                     QFile::ReadGroup | QFile::ReadOther));
+    StagedInstall install(root(), "7", "app.zip");
+    QVERIFY(!install.prepare());
+    QCOMPARE(install.failureCause(), QString("the app's folder could not be prepared"));
+    QCOMPARE(describeTree(root()), QStringList{"7 6044 the user's file"});
 }
 
 QTEST_GUILESS_MAIN(TestStagedInstall)
