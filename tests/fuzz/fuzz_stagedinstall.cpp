@@ -139,7 +139,7 @@ void checkRoot(bool installed, const QStringList &before, bool committed)
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzz::initApplication();
-    if (!work()->isValid() || !QDir::setCurrent(work()->path()))
+    if (!work()->isValid())
         fuzz::fail("no temporary folder");
     StagedInstall::setFreeSpaceSource([](const QString &) { return FreeBytes; });
     return 0;

@@ -5,8 +5,10 @@
 #include "zipwriter.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -211,8 +213,44 @@ void TestLeftoverSweep::settlesFoldersSetAside()
     QCOMPARE(QFileInfo::exists(root() + "/40/saved.txt"), expected.startsWith("old"));
 }
 
+namespace {
+// Starts the child on the working directory; false when it did not report.
+bool startChild(QProcess &child, const QString &work)
+{
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({ChildOption, work});
+    child.start(QIODevice::ReadOnly);
+    if (!child.waitForStarted(WaitMs))
+        return false;
+    QDeadlineTimer deadline(WaitMs);
+    while (!child.canReadLine() && child.state() == QProcess::Running && !deadline.hasExpired())
+        child.waitForReadyRead(100);
+    return child.readLine() == "ready\n";
+}
+
+void killGroup(QProcess &child)
+{
+    ::kill(-pid_t(child.processId()), SIGKILL);
+}
+} // namespace
+
 void TestLeftoverSweep::killedInstallsLeaveNothing()
 {
+    // How long the whole installation takes here: the kills fall within.
+    qint64 spanMs = 0;
+    {
+        installOld("40");
+        QProcess child;
+        QVERIFY(startChild(child, work()));
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(child.canReadLine(), WaitMs);
+        spanMs = clock.elapsed() + 1;
+        QCOMPARE(child.readLine(), QByteArray("done\n"));
+        killGroup(child);
+        QVERIFY(child.waitForFinished(WaitMs));
+        cleanup();
+    }
     QRandomGenerator random(Seed);
     int updated = 0;
     int swept = 0;
@@ -220,15 +258,9 @@ void TestLeftoverSweep::killedInstallsLeaveNothing()
         init();
         installOld("40");
         QProcess child;
-        child.setProgram(QCoreApplication::applicationFilePath());
-        child.setArguments({ChildOption, work()});
         QSignalSpy ended(&child, &QProcess::finished);
-        child.start(QIODevice::ReadOnly);
-        QVERIFY2(child.waitForStarted(WaitMs), qPrintable(child.errorString()));
-        QTRY_VERIFY_WITH_TIMEOUT(child.canReadLine() || child.state() != QProcess::Running, WaitMs);
-        QCOMPARE(child.readLine(), QByteArray("ready\n"));
-        const pid_t group = pid_t(child.processId());
-        QTimer::singleShot(int(random.bounded(120)), &child, [group] { ::kill(-group, SIGKILL); });
+        QVERIFY2(startChild(child, work()), qPrintable(child.errorString()));
+        QTimer::singleShot(int(random.bounded(spanMs)), &child, [&child] { killGroup(child); });
         QVERIFY(ended.wait(WaitMs));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         QVERIFY(!child.readAll().contains("failed"));
@@ -269,7 +301,8 @@ void TestLeftoverSweep::killedInstallsLeaveNothing()
             QVERIFY(!QFileInfo::exists(root() + "/41"));
         cleanup();
     }
-    qInfo("updated %d of %d times, leftovers swept %d times", updated, KillRounds, swept);
+    qInfo("updated %d of %d times, leftovers swept %d times, kills within %lld ms", updated,
+          KillRounds, swept, spanMs);
     QVERIFY(updated > 0 && updated < KillRounds);
     QVERIFY(swept > 0);
 }
