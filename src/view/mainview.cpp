@@ -1,22 +1,15 @@
 #include "view/mainview.h"
 
 #include "app/velmessagebox.h"
-#include "app/velsettings.h"
 #include "app/velstyle.h"
 #include "headset/cqwidget.h"
-#include "install/appfolder.h"
-#include "install/appuninstaller.h"
 #include "install/downloadthread.h"
-#include "install/safename.h"
-#include "install/velupdate.h"
-#include "local/dragitem.h"
 #include "local/localsearchappwidget.h"
 #include "local/pagebuttons.h"
 #include "local/searchbar.h"
 #include "local/thumbnailitem.h"
 #include "local/velfavpanel.h"
 #include "local/velpanel.h"
-#include "model/storexml.h"
 #include "model/velglobalapp.h"
 #include "model/vellocalapp.h"
 #include "store/boughtappsstorewidget.h"
@@ -25,24 +18,19 @@
 #include "store/rankedliststorewidget.h"
 #include "store/searchresultstorewidget.h"
 #include "store/toppagestorewidget.h"
+#include "view/downloadcoordinator.h"
 #include "view/loginpage.h"
 #include "view/velappwidget.h"
 #include "view/velcombobox.h"
 #include "view/velpathpane.h"
 #include "view/velprocess.h"
-#include "ws/systeminfo.h"
 #include "ws/wsrequestbuilder.h"
 #include "ws/wsresponseparser.h"
 
 #include <QAbstractItemView>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -83,17 +71,15 @@ bool isBuiltIn(const VelApp *app, const char *id)
 
 } // namespace
 
-MainView::MainView(QWidget *parent) : QWidget(parent), m_clientVersion(ClientVersion)
+MainView::MainView(QWidget *parent) : QWidget(parent)
 {
     setStyleSheet(VelStyle::loadStyleSheet());
-    SystemInfo info;
-    m_systemName = info.osVersion();
-    m_bits = info.bits();
     buildHomeScreen();
     buildBuiltInApps();
-    loadStoreXml();
+    m_home->load();
     buildHeader();
     buildListSelector();
+    buildCollaborators();
 }
 
 // Pages and tiles go before the records they show.
@@ -102,12 +88,7 @@ MainView::~MainView()
     // Started apps still running stop with their process objects, which
     // report nothing then.
     // Downloads end before the records they work on, without reports.
-    const QList<DownloadThread *> downloads = findChildren<DownloadThread *>();
-    m_downloads.clear();
-    for (DownloadThread *download : downloads) {
-        download->disconnect(this);
-        delete download;
-    }
+    m_downloads->abandonAll();
     m_currentPage = nullptr;
     QList<QPointer<QWidget>> children;
     for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
@@ -140,7 +121,7 @@ void MainView::buildHomeScreen()
         connect(page, &VelPanel::itemMoveDragEvent, this, &MainView::itemOnPanelMoveDragged);
         connect(page, &VelPanel::itemFinishDragEvent, this, &MainView::itemOnPanelFinishDragged);
         connect(page, &VelPanel::execute, this, &MainView::appExecute);
-        page->setVisible(i == m_currentGridPage);
+        page->setVisible(i == 0); // the first page shows at start
         m_gridPages[i] = page;
     }
 
@@ -155,6 +136,21 @@ void MainView::buildHomeScreen()
     connect(m_favPanel, &VelFavPanel::itemFinishDragEvent, this,
             &MainView::itemOnFavPanelFinishDragged);
     connect(m_favPanel, &VelFavPanel::execute, this, &MainView::appExecute);
+    m_home = std::make_unique<HomeTiles>(this, m_gridPages, m_favPanel);
+}
+
+void MainView::buildCollaborators()
+{
+    m_apps = new AppProcesses(this);
+    connect(m_apps, &AppProcesses::processFinished, this, &MainView::processFinish);
+    m_downloads = new DownloadCoordinator(*m_home, this);
+    connect(m_downloads, &DownloadCoordinator::downloadFinished, this,
+            &MainView::appDownloadFinished);
+    connect(m_downloads, &DownloadCoordinator::downloadFailed, this,
+            &MainView::appDownloadCanceled);
+    m_dragDrop = new TileDragDrop(this, m_background, *m_home, *m_apps, *m_downloads);
+    m_selfUpdate = new SelfUpdateOffer(this, *m_downloads, *m_apps);
+    connect(m_selfUpdate, &SelfUpdateOffer::closeProgram, this, &MainView::closeProgram);
 }
 
 void MainView::buildBuiltInApps()
@@ -174,29 +170,6 @@ void MainView::buildBuiltInApps()
     m_searchApp = builtIn(SearchId, "Search", QString(), QString(), QString());
     m_favPanel->placeApp(m_cqApp.get(), FavLastSlot);
     m_favPanel->placeApp(m_storeApp.get(), FavFirstSlot);
-}
-
-// The records read go to this view, which owns them from now on; the
-// panels only show them. The pages not shown get their tiles after the first
-// frame, or as soon as they are needed: every tile delays the first frame,
-// and a full home screen keeps two thirds of them on hidden pages.
-void MainView::loadStoreXml()
-{
-    StoreXml xml;
-    xml.load(QLatin1String(StoreXml::FileName));
-    for (int page = 0; page < GridPageCount; ++page) {
-        for (VelLocalApp *app : xml.appsOnPanel(page)) {
-            app->setParent(this);
-            if (page == m_currentGridPage)
-                m_gridPages[page]->addApp(app);
-            else
-                m_gridPages[page]->addAppLater(app);
-        }
-    }
-    for (VelLocalApp *app : xml.specialApps()) {
-        app->setParent(this);
-        m_favPanel->addApp(app);
-    }
 }
 
 void MainView::paintEvent(QPaintEvent *event)
@@ -386,7 +359,7 @@ void MainView::showHomeControls()
     m_searchBar->setSearchEnabled(true);
     centrePageButtons();
     m_pageButtons->show();
-    m_pageButtons->setCurrentButton(m_currentGridPage);
+    m_pageButtons->setCurrentButton(m_home->shownIndex());
     m_pathPane->hide();
     m_pathPane->setPathText(QString());
     m_trashLabel->show();
@@ -398,7 +371,7 @@ void MainView::showHome()
 {
     showHomeControls();
     closeCurrentChain();
-    m_gridPages[m_currentGridPage]->show();
+    m_home->shownPage()->show();
 }
 
 void MainView::closeCurrentChain()
@@ -491,7 +464,7 @@ void MainView::openStore()
     setFavFirst(m_homeApp.get());
     m_pathPane->setApp(m_storeApp.get());
     m_pathPane->show();
-    m_gridPages[m_currentGridPage]->hide();
+    m_home->shownPage()->hide();
     m_trashLabel->hide();
     m_backButton->show();
     setFavDragEnabled(false);
@@ -541,7 +514,7 @@ void MainView::openCq()
     m_pathPane->show();
     m_welcomeLabel->hide();
     m_logoutButton->hide();
-    m_gridPages[m_currentGridPage]->hide();
+    m_home->shownPage()->hide();
     m_trashLabel->hide();
     m_backButton->show();
     m_listSelector->hide();
@@ -588,7 +561,7 @@ void MainView::backClicked()
         m_listSelector->hide();
     m_pathPane->setPathText(QString());
     m_pathPane->hide();
-    m_gridPages[m_currentGridPage]->show();
+    m_home->shownPage()->show();
     m_searchBar->setSearchEnabled(true);
     m_trashLabel->show();
     m_backButton->hide();
@@ -597,7 +570,7 @@ void MainView::backClicked()
     discardPage(page);
     setFavDragEnabled(true);
     m_pageButtons->setButtonCount(GridPageCount);
-    m_pageButtons->setCurrentButton(m_currentGridPage);
+    m_pageButtons->setCurrentButton(m_home->shownIndex());
     centrePageButtons();
     m_pageButtons->show();
     m_pageButtons->update();
@@ -650,12 +623,12 @@ void MainView::pageButtonCliked(int page)
         }
         return;
     }
-    if (page == m_currentGridPage || page < 0 || page >= GridPageCount)
+    if (page == m_home->shownIndex() || page < 0 || page >= GridPageCount)
         return;
     m_pageButtons->setButtonsEnabled(false);
-    m_gridPages[m_currentGridPage]->hide();
+    m_home->shownPage()->hide();
     m_gridPages[page]->show();
-    m_currentGridPage = page;
+    m_home->setShownIndex(page);
     if (ThumbnailItem *first = m_gridPages[page]->firstTile())
         first->setFocus();
     else
@@ -742,30 +715,15 @@ void MainView::searchLocal(const QString &pattern)
     closeCurrentChain();
     m_pathPane->setApp(m_searchApp.get());
     m_pathPane->show();
-    m_gridPages[m_currentGridPage]->hide();
+    m_home->shownPage()->hide();
     m_backButton->show();
     setFavDragEnabled(false);
     setControlsEnabled(false);
-    searchLocalApps(pattern);
+    m_home->search(pattern);
     const QString path = QStringLiteral("Search result for \"%1\"").arg(pattern);
-    m_currentPage =
-        new LocalSearchAppWidget(&m_localSearchResults, m_searchApp.get(), path, this, nullptr, 0);
+    m_currentPage = new LocalSearchAppWidget(m_home->searchResultList(), m_searchApp.get(), path,
+                                             this, nullptr, 0);
     attachPage();
-}
-
-void MainView::searchLocalApps(const QString &pattern)
-{
-    m_localSearchResults.clear();
-    for (VelPanel *page : m_gridPages) {
-        for (int row = 0; row < page->rowCount(); ++row) {
-            for (int column = 0; column < page->columnCount(); ++column) {
-                VelApp *app = page->appAt(row, column);
-                if (app && (app->name().toLower().contains(pattern) ||
-                            app->description().toLower().contains(pattern)))
-                    m_localSearchResults.append(app);
-            }
-        }
-    }
 }
 
 void MainView::searchOnline(const QString &pattern)
@@ -830,22 +788,25 @@ void MainView::successLogin(QString userId, QString token)
     QPointer<MainView> self(this);
     QPointer<VelAppWidget> signIn = m_currentPage.data();
 
-    QString version;
-    const int code = fetchStoreVersion(version);
-    if (!self)
-        return;
-    if (code > 2) {
+    switch (m_selfUpdate->afterSignIn(session())) {
+    case SelfUpdateOffer::Outcome::Proceed:
+        break;
+    case SelfUpdateOffer::Outcome::RequestFailed:
+        if (!self)
+            return;
         tell(QLatin1String(RequestFailedText));
         if (self)
             releaseNavigation();
         return;
-    }
-    if (code == ExpiredStatus) {
-        sessionExpired();
+    case SelfUpdateOffer::Outcome::SessionExpired:
+        if (self)
+            sessionExpired();
+        return;
+    case SelfUpdateOffer::Outcome::HandedOver:
+        // Handing over to the updater ends the sign-in here.
         return;
     }
-    // Handing over to the updater ends the sign-in here.
-    if (offerUpdate(version) || !self)
+    if (!self)
         return;
 
     welcome(userId);
@@ -883,20 +844,6 @@ void MainView::welcome(const QString &userId)
     m_welcomeLabel->setToolTip(userId);
     m_welcomeLabel->show();
     m_logoutButton->show();
-}
-
-int MainView::fetchStoreVersion(QString &version)
-{
-    int code = 0;
-    VelGlobalApp *record = nullptr;
-    wsResponseParser::WS_GetAppInfor(
-        wsRequestBuilder::WS_GetAppInfor(m_userId, QLatin1String(SelfUpdateAppId), m_token), code,
-        record);
-    const std::unique_ptr<VelGlobalApp> owned(record);
-    if (code > 1)
-        return code;
-    version = record ? record->version() : QString();
-    return 0;
 }
 
 void MainView::logoutClicked()
@@ -947,93 +894,6 @@ void MainView::sendLogout()
     wsResponseParser::WS_Logout(wsRequestBuilder::WS_Logout(m_userId, m_token), code);
 }
 
-// ---- registry ----------------------------------------------------------------
-
-void MainView::saveStoreXml()
-{
-    StoreXml xml;
-    const auto take = [&xml](VelApp *app) {
-        if (!app || app->kind() != VelApp::LocalKind)
-            return;
-        auto *local = static_cast<VelLocalApp *>(app);
-        if (local->downloadedPercentage() >= VelLocalApp::FullPercentage)
-            xml.addApp(local);
-    };
-    for (VelPanel *page : m_gridPages) {
-        for (int row = 0; row < page->rowCount(); ++row) {
-            for (int column = 0; column < page->columnCount(); ++column)
-                take(page->appAt(row, column));
-        }
-    }
-    for (int slot = FavFirstSlot + 1; slot < FavLastSlot; ++slot)
-        take(m_favPanel->appAt(slot));
-    xml.save(QLatin1String(StoreXml::FileName));
-}
-
-// ---- self-update ---------------------------------------------------------------
-
-bool MainView::offerUpdate(const QString &storeVersion)
-{
-    if (storeVersion.isNull() || storeVersion == m_clientVersion ||
-        !QFile::exists(QLatin1String(UpdaterProgram)))
-        return false;
-    QPointer<MainView> self(this);
-    if (!askYes(QStringLiteral("There is a new version of VelStore. Do you want to update?")))
-        return false;
-    if (hasDownloads()) {
-        if (!askYes(QStringLiteral("Some apps are being downloaded. To update, you have to stop "
-                                   "them. Do you want to continue?")))
-            return false;
-        stopAllDownloads();
-    }
-    if (hasRunningApps()) {
-        if (!askYes(QStringLiteral("Some apps are running. To update, you have to stop them. Do "
-                                   "you want to continue?")))
-            return false;
-        killAllApps();
-    }
-    return startSelfUpdate(m_systemName, m_bits) == 0 || !self;
-}
-
-int MainView::startSelfUpdate(const QString &systemName, const QString &bits)
-{
-    QPointer<MainView> self(this);
-    int code = 0;
-    QString link;
-    wsResponseParser::WS_GenDownloadLink(
-        wsRequestBuilder::WS_GenDownloadLink(m_userId, QLatin1String(SelfUpdateAppId), m_token,
-                                             systemName, bits),
-        code, link);
-    if (!self)
-        return code > 1 ? code : -1;
-    if (code > 1)
-        return code;
-    // On the heap, as every dialog of this view: the view may go meanwhile
-    // and takes the dialog with it.
-    QPointer<VelUpdate> dialog =
-        new VelUpdate(QStringLiteral("Updating your version..."), link, this);
-    const int result = dialog->exec();
-    if (!self)
-        return -1;
-    delete dialog.data();
-    switch (result) {
-    case VelUpdate::Downloaded:
-        QProcess::startDetached(QDir::current().absoluteFilePath(QLatin1String(UpdaterProgram)), {},
-                                QDir::currentPath());
-        emit closeProgram();
-        return 0;
-    case VelUpdate::NoFileAddress:
-        tell(QStringLiteral("Can't find link to download this application!"));
-        return -2;
-    case VelUpdate::CannotCreateFile:
-    case VelUpdate::DownloadFailed:
-        tell(QStringLiteral("Error when downloading update version!"));
-        return -2;
-    default:
-        return -1;
-    }
-}
-
 void MainView::tell(const QString &text)
 {
     VelMessageBox::ask(text, VelMessageBox::Ok, this);
@@ -1045,169 +905,129 @@ bool MainView::askYes(const QString &question)
            VelMessageBox::Yes;
 }
 
+// ---- registry and self-update ----------------------------------------------------
+
+void MainView::saveStoreXml()
+{
+    m_home->save();
+}
+
+VelLocalApp *MainView::findLocalApp(QString id)
+{
+    return m_home->findLocalApp(id);
+}
+
+void MainView::uninstallApp(VelLocalApp *app)
+{
+    m_home->uninstall(app);
+}
+
+const QList<VelApp *> &MainView::localSearchResults() const
+{
+    return m_home->searchResults();
+}
+
+int MainView::fetchStoreVersion(QString &version)
+{
+    return m_selfUpdate->fetchStoreVersion(session(), version);
+}
+
+bool MainView::offerUpdate(const QString &storeVersion)
+{
+    return m_selfUpdate->offerUpdate(session(), storeVersion);
+}
+
+int MainView::startSelfUpdate(const QString &systemName, const QString &bits)
+{
+    return m_selfUpdate->startSelfUpdate(session(), systemName, bits);
+}
+
 // ---- started apps --------------------------------------------------------------
 
 void MainView::launchApp(VelLocalApp *app)
 {
-    const QString id = app->id();
-    if (id == QLatin1String(SingleInstanceAppId) && isRunning(id)) {
-        releaseNavigation();
-        return;
-    }
-    const QString folder = app->dirPath();
-    // The executable's name came from the store: it must name a file inside
-    // the app's own folder.
-    const bool found = !folder.isEmpty() && QDir(folder).exists() &&
-                       !SafeName::resolveInside(folder, app->exeName()).isEmpty();
-    if (!found) {
+    if (m_apps->launch(app) == AppProcesses::Launch::FilesMissing) {
         QPointer<MainView> self(this);
         tell(QStringLiteral("Error! Can't find files to execute this program!"));
-        if (self)
-            releaseNavigation();
-        return;
+        if (!self)
+            return;
     }
-    auto *process = new velProcess(id, this);
-    process->setWorkingDirectory(folder);
-    process->setProgram(velProcess::commandFor(folder + QLatin1Char('/') + app->exeName()));
-    connect(process, &velProcess::finishResult, this, &MainView::processFinish);
-    m_processes.append(process);
-    process->start();
     releaseNavigation();
 }
 
 void MainView::processFinish(velProcess *process, int, QString)
 {
-    m_processes.removeOne(process);
-    // One instance only: when one ends, every other one goes too.
-    if (process->appId() == QLatin1String(SingleInstanceAppId))
-        killApp(process->appId());
-    process->deleteLater();
+    m_apps->finished(process);
+}
+
+const QList<velProcess *> &MainView::processes() const
+{
+    return m_apps->processes();
 }
 
 bool MainView::isRunning(const QString &id) const
 {
-    for (const velProcess *process : m_processes) {
-        if (process->appId() == id)
-            return true;
-    }
-    return false;
+    return m_apps->isRunning(id);
 }
 
-void MainView::waitAfterKill()
-{
-    QThread::msleep(KillWaitMs);
-}
-
-// Killed processes are forgotten at once; their end reports arrive later and
-// only free them.
 void MainView::killApp(const QString &id)
 {
-    const QList<velProcess *> processes = m_processes;
-    for (velProcess *process : processes) {
-        if (process->appId() != id)
-            continue;
-        m_processes.removeOne(process);
-        process->kill();
-    }
-    waitAfterKill();
+    m_apps->kill(id);
 }
 
 bool MainView::hasRunningApps() const
 {
-    return !m_processes.isEmpty();
+    return m_apps->hasRunningApps();
 }
 
 void MainView::killAllApps()
 {
-    const QList<velProcess *> processes = m_processes;
-    m_processes.clear();
-    for (velProcess *process : processes)
-        process->kill();
-    waitAfterKill();
-}
-
-void MainView::uninstallApp(VelLocalApp *app)
-{
-    if (!app)
-        return;
-    auto *uninstaller = new AppUninstaller(this);
-    connect(uninstaller, &AppUninstaller::finished, uninstaller, &QObject::deleteLater);
-    uninstaller->uninstall(app->id(), app->dirPath());
-    forgetRecord(app);
-}
-
-// The record is gone from every panel: it leaves the local search results
-// and is deleted once its tiles have let go of it.
-void MainView::forgetRecord(VelApp *app)
-{
-    for (VelApp *&entry : m_localSearchResults) {
-        if (entry == app)
-            entry = nullptr;
-    }
-    if (app && app->parent() == this)
-        app->deleteLater();
+    m_apps->killAll();
 }
 
 // ---- downloads -------------------------------------------------------------------
 
-VelLocalApp *MainView::findLocalApp(QString id)
+const QList<DownloadThread *> &MainView::downloads() const
 {
-    const auto local = [](VelApp *app) {
-        return app && app->kind() == VelApp::LocalKind ? static_cast<VelLocalApp *>(app) : nullptr;
-    };
-    int slot = -1;
-    if (m_favPanel->findApp(id, slot))
-        return local(m_favPanel->appAt(slot));
-    for (VelPanel *page : m_gridPages) {
-        int row = -1;
-        int column = -1;
-        if (page->findApp(id, row, column))
-            return local(page->appAt(row, column));
-    }
-    return nullptr;
-}
-
-DownloadThread *MainView::downloadOf(const QString &id) const
-{
-    for (DownloadThread *download : m_downloads) {
-        if (download->app() && download->app()->id() == id)
-            return download;
-    }
-    return nullptr;
+    return m_downloads->downloads();
 }
 
 void MainView::stopDownloadFor(VelApp *app)
 {
-    if (!app)
-        return;
-    if (DownloadThread *download = downloadOf(app->id()))
-        download->cancel();
+    m_downloads->stopFor(app);
 }
 
 bool MainView::hasDownloads() const
 {
-    return !m_downloads.isEmpty();
+    return m_downloads->hasDownloads();
 }
 
-// Each cancellation reports its failure, which takes the tile away.
 void MainView::stopAllDownloads()
 {
-    const QList<DownloadThread *> downloads = m_downloads;
-    m_downloads.clear();
-    for (DownloadThread *download : downloads)
-        download->cancel();
+    m_downloads->stopAll();
+}
+
+void MainView::appDownloadFinished(DownloadThread *download)
+{
+    m_downloads->finished(download);
+}
+
+void MainView::appDownloadCanceled(DownloadThread *download)
+{
+    m_downloads->failed(download);
 }
 
 void MainView::showGridPage(int page)
 {
-    if (page == m_currentGridPage)
+    if (page == m_home->shownIndex())
         return;
-    m_gridPages[m_currentGridPage]->hide();
-    m_currentGridPage = page;
+    m_home->shownPage()->hide();
+    m_home->setShownIndex(page);
     m_gridPages[page]->show();
     m_pageButtons->setCurrentButton(page);
 }
 
+// The download starts from the home grid, on the tile it fills.
 void MainView::downloadApp(VelAppWidget *page, VelGlobalApp *app, QString url)
 {
     if (m_navigationLocked)
@@ -1229,453 +1049,73 @@ void MainView::downloadApp(VelAppWidget *page, VelGlobalApp *app, QString url)
         proceed = proceed && store;
     }
 
-    int target = m_currentGridPage;
-    ThumbnailItem *tile = nullptr;
-    VelLocalApp *record = nullptr;
-    if (proceed) {
-        record = findLocalApp(store->id());
-        if (record) {
-            if (DownloadThread *old = downloadOf(record->id())) {
-                m_downloads.removeOne(old);
-                old->disconnect(this);
-                delete old;
-            }
-            // Remembered at the start of an update, not of a restart of one.
-            if (!record->isDownloading())
-                m_updating.insert(record->id(), {record->version(), record->iconPath()});
-            record->setVersion(store->version());
-            int slot = -1;
-            int row = -1;
-            int column = -1;
-            if (m_favPanel->findApp(record->id(), slot)) {
-                target = 0;
-                tile = m_favPanel->tileAt(slot);
-            } else if (record->panelIndex() >= 0 && record->panelIndex() < GridPageCount &&
-                       m_gridPages[record->panelIndex()]->findApp(record->id(), row, column)) {
-                target = record->panelIndex();
-                tile = m_gridPages[target]->tileAt(row, column);
-            }
-            // The old icon file goes once the update has succeeded.
-            record->setIcon(store->iconPath());
-            if (QPixmap *picture = store->rawIcon())
-                record->setRawIcon(new QPixmap(*picture));
-            record->setDownloading(true);
-            record->setDownloadedPercentage(0);
-        } else {
-            target = GridPageCount - 1;
-            for (int i = 0; i < GridPageCount; ++i) {
-                if (!m_gridPages[i]->isFull()) {
-                    target = i;
-                    break;
-                }
-            }
-            m_updating.remove(store->id());
-            record = new VelLocalApp(store->id(), store->name(), store->iconPath(),
-                                     VelSettings::appsRoot() + store->id(), store->exeName(),
-                                     store->description(), store->version(), target, true);
-            record->setParent(this);
-            if (QPixmap *picture = store->rawIcon())
-                record->setRawIcon(new QPixmap(*picture));
-            tile = m_gridPages[target]->addApp(record);
-        }
-    }
-
-    showGridPage(target);
-    m_gridPages[m_currentGridPage]->show();
-    focusTile(tile);
+    DownloadCoordinator::Target target{nullptr, nullptr, m_home->shownIndex()};
+    if (proceed)
+        target = m_downloads->prepare(*store, m_home->shownIndex());
+    showGridPage(target.gridPage);
+    m_home->shownPage()->show();
+    if (target.tile)
+        target.tile->setFocus();
     if (detail && !detail->isDisposed()) {
         if (detail == m_currentPage)
             m_currentPage = nullptr;
         detail->closeChain();
     }
     closeCurrentChain();
-
-    if (proceed && record) {
-        auto *download = new DownloadThread(record, url, this);
-        connect(download, &DownloadThread::downloadFailed, this, &MainView::appDownloadCanceled);
-        connect(download, &DownloadThread::downloadFinished, this, &MainView::appDownloadFinished);
-        m_downloads.append(download);
-    }
+    if (target.record)
+        m_downloads->start(target.record, url);
     releaseNavigation();
-}
-
-namespace {
-// Only an icon the client saved in an app's folder is removed.
-void removeSavedIcon(const QString &path)
-{
-    if (!path.isEmpty() && AppFolder::isInsideRoot(path))
-        QFile::remove(path);
-}
-} // namespace
-
-void MainView::appDownloadFinished(DownloadThread *download)
-{
-    m_downloads.removeOne(download);
-    download->deleteLater();
-    if (VelLocalApp *app = download->app()) {
-        const Installed before = m_updating.take(app->id());
-        if (before.iconPath != app->iconPath())
-            removeSavedIcon(before.iconPath);
-    }
-    saveStoreXml();
-}
-
-// An update that failed before it touched the app's folder leaves the app
-// installed as it was: its version, its icon and its tile.
-bool MainView::restoreInstalled(VelLocalApp *app)
-{
-    const auto found = m_updating.constFind(app->id());
-    if (found == m_updating.constEnd())
-        return false;
-    const Installed before = found.value();
-    m_updating.erase(found);
-    if (!QFileInfo(app->dirPath()).isDir())
-        return false;
-    if (app->iconPath() != before.iconPath)
-        removeSavedIcon(app->iconPath());
-    app->setVersion(before.version);
-    app->setIcon(before.iconPath);
-    app->finishDownload(app->dirPath());
-    return true;
-}
-
-void MainView::removeTileOf(VelLocalApp *app)
-{
-    int slot = -1;
-    if (m_favPanel->findApp(app->id(), slot) && m_favPanel->appAt(slot) == app) {
-        m_favPanel->discardAt(slot);
-        return;
-    }
-    const int page = app->panelIndex();
-    int row = -1;
-    int column = -1;
-    if (page >= 0 && page < GridPageCount && m_gridPages[page]->findApp(app->id(), row, column))
-        m_gridPages[page]->discardAt(row, column);
-}
-
-void MainView::appDownloadCanceled(DownloadThread *download)
-{
-    VelLocalApp *app = download->app();
-    if (app && !restoreInstalled(app)) {
-        removeTileOf(app);
-        forgetRecord(app);
-    }
-    m_downloads.removeOne(download);
-    download->deleteLater();
 }
 
 // ---- drag and drop ---------------------------------------------------------------
 
-void MainView::focusTile(ThumbnailItem *tile)
+DragItem *MainView::dragImage() const
 {
-    if (tile)
-        tile->setFocus();
-}
-
-void MainView::setHomeTilesFocusable(bool on)
-{
-    m_gridPages[m_currentGridPage]->setTilesFocusable(on);
-    m_favPanel->setTilesFocusable(on);
-}
-
-void MainView::startDrag(ThumbnailItem *item, QPoint offset, QMouseEvent *ev)
-{
-    if (m_dragImage)
-        m_dragImage->deleteLater();
-    m_dragImage = new DragItem(item->app(), DragImageSize, this);
-    moveDrag(offset, ev);
-    m_dragImage->show();
-    m_dragImage->raise();
-}
-
-void MainView::moveDrag(QPoint offset, QMouseEvent *ev)
-{
-    if (m_dragImage)
-        m_dragImage->move(mapFromGlobal(ev->globalPosition().toPoint()) - offset);
+    return m_dragDrop->dragImage();
 }
 
 void MainView::itemOnPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev)
 {
-    m_background->setFocus();
-    startDrag(item, offset, ev);
+    m_dragDrop->start(DropRules::Source::Grid, item, offset, ev);
 }
 
 void MainView::itemOnGridPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev)
 {
-    m_background->setFocus();
-    startDrag(item, offset, ev);
+    m_dragDrop->start(DropRules::Source::LocalList, item, offset, ev);
 }
 
 void MainView::itemOnFavPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev)
 {
-    setHomeTilesFocusable(false);
-    startDrag(item, offset, ev);
+    m_dragDrop->start(DropRules::Source::Favourites, item, offset, ev);
 }
 
 void MainView::itemOnPanelMoveDragged(ThumbnailItem *, QPoint offset, QMouseEvent *ev)
 {
-    moveDrag(offset, ev);
+    m_dragDrop->move(offset, ev);
 }
 
 void MainView::itemOnFavPanelMoveDragged(ThumbnailItem *, QPoint offset, QMouseEvent *ev)
 {
-    moveDrag(offset, ev);
+    m_dragDrop->move(offset, ev);
 }
 
 void MainView::itemOnGridPanelMoveDragged(ThumbnailItem *, QPoint offset, QMouseEvent *ev)
 {
-    moveDrag(offset, ev);
-}
-
-// Ends the gesture; the drop itself is handled once the tile has returned
-// from its release handler, since it may ask questions (nested event loops)
-// during which the tile could go.
-bool MainView::finishDrag(ThumbnailItem *item, DragSource source, Drop &drop)
-{
-    if (!m_dragImage)
-        return false;
-    m_dragImage->hide();
-    const QPoint dropPoint = m_dragImage->pos() + QPoint(item->width() / 2, item->height() / 2);
-    m_dragImage->deleteLater();
-    m_dragImage = nullptr;
-    VelApp *app = item->app();
-    drop = Drop{source,
-                item,
-                app && app->kind() == VelApp::LocalKind ? static_cast<VelLocalApp *>(app) : nullptr,
-                nullptr,
-                dropPoint,
-                m_currentGridPage};
-    return true;
+    m_dragDrop->move(offset, ev);
 }
 
 void MainView::itemOnPanelFinishDragged(ThumbnailItem *item, QPoint, QMouseEvent *)
 {
-    Drop drop;
-    if (!finishDrag(item, DragSource::Grid, drop))
-        return;
-    setHomeTilesFocusable(true);
-    QTimer::singleShot(0, this, [this, drop] { dropFromGrid(drop); });
+    m_dragDrop->finish(DropRules::Source::Grid, item, nullptr);
 }
 
 void MainView::itemOnFavPanelFinishDragged(ThumbnailItem *item, QPoint, QMouseEvent *)
 {
-    Drop drop;
-    if (!finishDrag(item, DragSource::Favourites, drop))
-        return;
-    setHomeTilesFocusable(true);
-    QTimer::singleShot(0, this, [this, drop] { dropFromFavourites(drop); });
+    m_dragDrop->finish(DropRules::Source::Favourites, item, nullptr);
 }
 
 void MainView::itemOnGridPanelFinishDragged(ThumbnailItem *item, QPoint, QMouseEvent *)
 {
-    Drop drop;
-    if (!finishDrag(item, DragSource::LocalList, drop))
-        return;
-    drop.list = qobject_cast<LocalGridAppWidget *>(sender());
-    QTimer::singleShot(0, this, [this, drop] { dropFromLocalList(drop); });
-}
-
-// The tile and its record are still there and the tile still in use.
-bool MainView::isDropAlive(const Drop &drop)
-{
-    return drop.item && !drop.item->isDiscarded() && drop.app;
-}
-
-void MainView::restore(const Drop &drop)
-{
-    if (drop.item && !drop.item->isDiscarded()) {
-        drop.item->show();
-        drop.item->setFocus();
-    }
-}
-
-// The favourites position under the point, or -1 when the point is not on
-// one of the middle positions of the strip (or not on the strip at all).
-int MainView::favSlotAt(QPoint point, ThumbnailItem *&tile) const
-{
-    tile = nullptr;
-    if (!m_favPanel->geometry().contains(point))
-        return -2;
-    int slot = -1;
-    m_favPanel->hitTest(m_favPanel->mapFrom(this, point), slot, tile);
-    return slot > FavFirstSlot && slot < FavLastSlot ? slot : -1;
-}
-
-bool MainView::gridCellAt(QPoint point, int &row, int &column, ThumbnailItem *&tile) const
-{
-    tile = nullptr;
-    VelPanel *page = m_gridPages[m_currentGridPage];
-    if (page->isHidden() || !page->geometry().contains(point))
-        return false;
-    return page->hitTest(page->mapFrom(this, point), row, column, tile) != VelPanel::HitOutside;
-}
-
-void MainView::placeAsFavourite(VelLocalApp *app)
-{
-    app->setPanelIndex(VelLocalApp::NoPanel);
-    app->setSpecial(true);
-}
-
-void MainView::placeOnGrid(VelLocalApp *app)
-{
-    app->setPanelIndex(m_currentGridPage);
-    app->setSpecial(false);
-}
-
-void MainView::dropFromGrid(const Drop &drop)
-{
-    if (!isDropAlive(drop))
-        return;
-    VelLocalApp *app = drop.app;
-    VelPanel *page = m_gridPages[drop.gridPage];
-    const int index = drop.item->index();
-    const auto takeFromGrid = [&] { page->discardAt(index / GridColumns, index % GridColumns); };
-    ThumbnailItem *target = nullptr;
-    int row = -1;
-    int column = -1;
-    const int slot = favSlotAt(drop.point, target);
-    if (slot != -2) {
-        ThumbnailItem *placed = nullptr;
-        if (slot > 0)
-            placed = target ? m_favPanel->addApp(app) : m_favPanel->placeApp(app, slot);
-        if (placed) {
-            placeAsFavourite(app);
-            takeFromGrid();
-            focusTile(placed);
-        } else {
-            restore(drop);
-        }
-    } else if (gridCellAt(drop.point, row, column, target)) {
-        if (!target) {
-            placeOnGrid(app);
-            ThumbnailItem *placed = m_gridPages[m_currentGridPage]->placeApp(app, row, column);
-            takeFromGrid();
-            focusTile(placed);
-        } else {
-            restore(drop);
-        }
-    } else if (TrashArea.contains(drop.point)) {
-        removeDroppedApp(drop);
-        return;
-    } else {
-        restore(drop);
-    }
-    saveStoreXml();
-}
-
-void MainView::dropFromFavourites(const Drop &drop)
-{
-    if (!isDropAlive(drop))
-        return;
-    VelLocalApp *app = drop.app;
-    const int oldSlot = drop.item->index();
-    ThumbnailItem *target = nullptr;
-    int row = -1;
-    int column = -1;
-    const int slot = favSlotAt(drop.point, target);
-    if (slot != -2) {
-        if (slot > 0 && !target) {
-            placeAsFavourite(app);
-            ThumbnailItem *placed = m_favPanel->placeApp(app, slot);
-            m_favPanel->discardAt(oldSlot);
-            focusTile(placed);
-        } else {
-            restore(drop);
-        }
-    } else if (gridCellAt(drop.point, row, column, target)) {
-        placeOnGrid(app);
-        VelPanel *page = m_gridPages[m_currentGridPage];
-        ThumbnailItem *placed = target ? page->addApp(app) : page->placeApp(app, row, column);
-        m_favPanel->discardAt(oldSlot);
-        focusTile(placed);
-    } else if (TrashArea.contains(drop.point)) {
-        removeDroppedApp(drop);
-        return;
-    } else {
-        restore(drop);
-    }
-    saveStoreXml();
-}
-
-void MainView::dropFromLocalList(const Drop &drop)
-{
-    if (!isDropAlive(drop))
-        return;
-    VelLocalApp *app = drop.app;
-    ThumbnailItem *target = nullptr;
-    const int slot = favSlotAt(drop.point, target);
-    if (slot != -2) {
-        if (slot <= 0) {
-            restore(drop);
-            return;
-        }
-        if (target && m_favPanel->isFull()) {
-            restore(drop);
-            return;
-        }
-        removeTileOf(app);
-        placeAsFavourite(app);
-        ThumbnailItem *placed = target ? m_favPanel->addApp(app) : m_favPanel->placeApp(app, slot);
-        if (drop.list)
-            drop.list->removeApp(app->id());
-        focusTile(placed);
-    } else if (TrashArea.contains(drop.point)) {
-        removeDroppedApp(drop);
-    } else {
-        restore(drop);
-    }
-}
-
-void MainView::removeDroppedApp(const Drop &drop)
-{
-    QPointer<MainView> self(this);
-    QPointer<VelLocalApp> app = drop.app;
-    if (app->isDownloading()) {
-        if (!askYes(QStringLiteral("This app is being downloaded. Do you want to stop it?"))) {
-            if (self)
-                restore(drop);
-            return;
-        }
-        // The download's failure report removes the tile.
-        if (self && app)
-            stopDownloadFor(app);
-    } else {
-        if (!askYes(QStringLiteral("Do you want to remove this app?"))) {
-            if (self)
-                restore(drop);
-            return;
-        }
-        if (!self || !app)
-            return;
-        if (isRunning(app->id())) {
-            if (!askYes(QStringLiteral("Thia app is running. To uninstall, you have to stop it. "
-                                       "Do you want to continue?"))) {
-                if (self)
-                    restore(drop);
-                return;
-            }
-            if (!self || !app)
-                return;
-            killApp(app->id());
-        }
-        switch (drop.source) {
-        case DragSource::Grid:
-            if (drop.item)
-                m_gridPages[drop.gridPage]->discardAt(drop.item->index() / GridColumns,
-                                                      drop.item->index() % GridColumns);
-            break;
-        case DragSource::Favourites:
-            if (drop.item)
-                m_favPanel->discardAt(drop.item->index());
-            break;
-        case DragSource::LocalList:
-            removeTileOf(app);
-            if (drop.list)
-                drop.list->removeApp(app->id());
-            break;
-        }
-        uninstallApp(app);
-    }
-    if (self && drop.source != DragSource::LocalList)
-        saveStoreXml();
+    m_dragDrop->finish(DropRules::Source::LocalList, item,
+                       qobject_cast<LocalGridAppWidget *>(sender()));
 }

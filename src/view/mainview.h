@@ -10,10 +10,15 @@
 #include <QWidget>
 
 #include "store/storepagehost.h"
+#include "view/appprocesses.h"
+#include "view/hometiles.h"
+#include "view/selfupdateoffer.h"
+#include "view/tiledragdrop.h"
 #include "view/velappwidget.h"
 
 #include <memory>
 
+class DownloadCoordinator;
 class DownloadThread;
 class DragItem;
 class LocalGridAppWidget;
@@ -36,7 +41,9 @@ class VelPathPane;
 // The central widget and controller: the favourites strip, the three home
 // grid pages, the header controls and one page area that shows either the
 // home grid or the current page of a chain. It holds the Session and does
-// all navigation between pages.
+// all navigation between pages; the installed apps' tiles and records, the
+// started apps, the downloads, drag and drop and the self-update offer are
+// handed to collaborators it owns.
 //
 // Every page load and service call waits in a nested event loop. While
 // MainView waits it holds its navigation lock, so its own navigation slots
@@ -49,12 +56,12 @@ class MainView : public QWidget, public StorePageHost
 public:
     static constexpr int ViewWidth = 675;
     static constexpr int ViewHeight = 480;
-    static constexpr int GridPageCount = 3;
-    static constexpr int GridRows = 3;
-    static constexpr int GridColumns = 5;
+    static constexpr int GridPageCount = HomeTiles::PageCount;
+    static constexpr int GridRows = HomeTiles::Rows;
+    static constexpr int GridColumns = HomeTiles::Columns;
     static constexpr int FavSlots = 5;
-    static constexpr int FavFirstSlot = 0; // Store, or Home while a store chain is open
-    static constexpr int FavLastSlot = 4;  // CQ
+    static constexpr int FavFirstSlot = HomeTiles::FavFirstSlot;
+    static constexpr int FavLastSlot = HomeTiles::FavLastSlot;
     static constexpr int PageButtonsY = 104;
     static constexpr int MaxPageButtons = 30;
     static constexpr QPoint PageAreaPosition{87, 150};
@@ -63,14 +70,14 @@ public:
     static constexpr const char *StoreId = "VEL001";
     static constexpr const char *SearchId = "VEL002";
     static constexpr const char *HomeId = "VEL000";
-    static constexpr const char *ClientVersion = "1.0.0.10b";
-    static constexpr const char *SelfUpdateAppId = "13784";
+    static constexpr const char *ClientVersion = SelfUpdateOffer::ClientVersion;
+    static constexpr const char *SelfUpdateAppId = SelfUpdateOffer::SelfUpdateAppId;
 
-    static constexpr const char *SingleInstanceAppId = "13551";
-    static constexpr int KillWaitMs = 200;
-    static constexpr QRect TrashArea{540, 315, 150, 95};
-    static constexpr QSize DragImageSize{96, 84};
-    static constexpr const char *UpdaterProgram = "./VelUpdate.exe";
+    static constexpr const char *SingleInstanceAppId = AppProcesses::SingleInstanceAppId;
+    static constexpr int KillWaitMs = AppProcesses::KillWaitMs;
+    static constexpr QRect TrashArea = TileDragDrop::TrashArea;
+    static constexpr QSize DragImageSize = TileDragDrop::DragImageSize;
+    static constexpr const char *UpdaterProgram = SelfUpdateOffer::UpdaterProgram;
 
     static constexpr const char *RequestFailedText = "Error! Problem occurs when requesting data!";
     static constexpr const char *SessionExpiredText = "Session expired!";
@@ -116,13 +123,13 @@ public:
     // true when the client hands over to the updater and closes.
     bool offerUpdate(const QString &storeVersion);
     int startSelfUpdate(const QString &systemName, const QString &bits);
-    const QList<DownloadThread *> &downloads() const { return m_downloads; }
-    const QList<velProcess *> &processes() const { return m_processes; }
-    DragItem *dragImage() const { return m_dragImage; }
+    const QList<DownloadThread *> &downloads() const;
+    const QList<velProcess *> &processes() const;
+    DragItem *dragImage() const;
 
     // Read-only views for the main window and tests.
     VelAppWidget *currentPage() const { return m_currentPage; }
-    int currentGridPage() const { return m_currentGridPage; }
+    int currentGridPage() const { return m_home->shownIndex(); }
     VelPanel *gridPage(int i) const { return m_gridPages[i]; }
     VelFavPanel *favPanel() const { return m_favPanel; }
     PageButtons *pageButtons() const { return m_pageButtons; }
@@ -140,7 +147,7 @@ public:
     VelLocalApp *homeApp() const { return m_homeApp.get(); }
     VelLocalApp *searchApp() const { return m_searchApp.get(); }
     VelLocalApp *cqApp() const { return m_cqApp.get(); }
-    const QList<VelApp *> &localSearchResults() const { return m_localSearchResults; }
+    const QList<VelApp *> &localSearchResults() const;
     bool isNavigationLocked() const { return m_navigationLocked; }
 
 signals:
@@ -180,10 +187,10 @@ protected:
 private:
     void buildHomeScreen();
     void buildBuiltInApps();
-    void loadStoreXml();
     void buildHiddenGridPages();
     void buildHeader();
     void buildListSelector();
+    void buildCollaborators();
 
     void attachPage();
     void updatePageButtons();
@@ -198,6 +205,7 @@ private:
     void lockNavigation() { m_navigationLocked = true; }
     void releaseNavigation() { m_navigationLocked = false; }
     bool isLivePage(const QObject *page) const;
+    SelfUpdateOffer::Session session() const { return {m_userId, m_token}; }
 
     void openStore();
     void openStoreFrontPage();
@@ -205,7 +213,6 @@ private:
     void openCq();
     void searchLocal(const QString &pattern);
     void searchOnline(const QString &pattern);
-    void searchLocalApps(const QString &pattern);
     void reloadPreviousPage(VelAppWidget *page);
     void welcome(const QString &userId);
     void sendLogout();
@@ -213,45 +220,7 @@ private:
     void launchApp(VelLocalApp *app);
     void tell(const QString &text);
     bool askYes(const QString &question);
-    static void waitAfterKill();
-    void forgetRecord(VelApp *app);
-    DownloadThread *downloadOf(const QString &id) const;
-    void removeTileOf(VelLocalApp *app);
-    bool restoreInstalled(VelLocalApp *app);
     void showGridPage(int page);
-
-    // Drag and drop. The drop is handled from the event loop, after the
-    // dragged tile has finished delivering its release.
-    enum class DragSource
-    {
-        Grid,
-        Favourites,
-        LocalList
-    };
-    struct Drop
-    {
-        DragSource source;
-        QPointer<ThumbnailItem> item;
-        QPointer<VelLocalApp> app;
-        QPointer<LocalGridAppWidget> list;
-        QPoint point;
-        int gridPage;
-    };
-    void startDrag(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
-    void moveDrag(QPoint offset, QMouseEvent *ev);
-    bool finishDrag(ThumbnailItem *item, DragSource source, Drop &drop);
-    void dropFromGrid(const Drop &drop);
-    void dropFromFavourites(const Drop &drop);
-    void dropFromLocalList(const Drop &drop);
-    void removeDroppedApp(const Drop &drop);
-    static bool isDropAlive(const Drop &drop);
-    static void restore(const Drop &drop);
-    void setHomeTilesFocusable(bool on);
-    int favSlotAt(QPoint point, ThumbnailItem *&tile) const;
-    bool gridCellAt(QPoint point, int &row, int &column, ThumbnailItem *&tile) const;
-    static void placeAsFavourite(VelLocalApp *app);
-    void placeOnGrid(VelLocalApp *app);
-    static void focusTile(ThumbnailItem *tile);
 
     QLabel *m_background = nullptr;
     PageButtons *m_pageButtons = nullptr;
@@ -265,28 +234,17 @@ private:
     QLabel *m_trashLabel = nullptr;
     QString m_userId;
     QString m_token;
-    QString m_clientVersion;
     QPointer<VelAppWidget> m_currentPage;
     VelComboBox *m_listSelector = nullptr;
-    QList<DownloadThread *> m_downloads;
-    // What an installed app was before its update began, by app id: an
-    // update that breaks off before its files arrive gives it back.
-    struct Installed
-    {
-        QString version;
-        QString iconPath;
-    };
-    QHash<QString, Installed> m_updating;
-    QList<velProcess *> m_processes;
-    DragItem *m_dragImage = nullptr;
-    QString m_systemName;
-    QString m_bits;
-    int m_currentGridPage = 0;
+    std::unique_ptr<HomeTiles> m_home;
+    AppProcesses *m_apps = nullptr;
+    DownloadCoordinator *m_downloads = nullptr;
+    TileDragDrop *m_dragDrop = nullptr;
+    SelfUpdateOffer *m_selfUpdate = nullptr;
     std::unique_ptr<VelLocalApp> m_storeApp;
     std::unique_ptr<VelLocalApp> m_homeApp;
     std::unique_ptr<VelLocalApp> m_searchApp;
     std::unique_ptr<VelLocalApp> m_cqApp;
-    QList<VelApp *> m_localSearchResults;
     bool m_popupOpen = false;
     bool m_navigationLocked = false;
     bool m_painted = false;
