@@ -24,10 +24,10 @@
 #include "view/velcombobox.h"
 #include "view/velpathpane.h"
 #include "view/velprocess.h"
+#include "view/viewcontrols.h"
 #include "ws/wsrequestbuilder.h"
 #include "ws/wsresponseparser.h"
 
-#include <QAbstractItemView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -38,26 +38,6 @@ namespace {
 constexpr QSize GridPageSize(516, 270);
 constexpr QPoint GridPagePosition(87, 130);
 constexpr QPoint FavPanelPosition(87, 12);
-constexpr QRect SearchBarGeometry(41, 405, 145, 19);
-constexpr QRect PathPaneGeometry(73, 120, 530, 21);
-constexpr QRect BackButtonGeometry(73, 375, 20, 16);
-constexpr QRect TrashGeometry(585, 335, 48, 48);
-constexpr QRect LogoutGeometry(585, 375, 48, 14);
-constexpr QRect WelcomeGeometry(350, 375, 228, 18);
-constexpr QRect SelectorGeometry(480, 118, 98, 25);
-constexpr QSize SelectorIconSize(17, 17);
-constexpr int SelectorPopupPadding = 16;
-constexpr int WelcomeMaxLength = 30;
-constexpr int WelcomeKeep = 27;
-
-constexpr const char *TransparentStyle = "background-color:transparent";
-constexpr const char *SelectorStyle =
-    "QComboBox {background-color:transparent;}QComboBox::drop-down QAbstractItemView "
-    "{background-color:#EFCABF;color:#222222;selection-color:rgb(196,54,15);position:relative; "
-    "top:10px;}";
-constexpr const char *SelectorEntries[] = {
-    "All", "Purchased Apps", "Top rated", "Top downloaded", "Latest apps", "Categories"};
-
 constexpr bool HomeDragSupported = true;
 
 // A page load status: shown (0, 1), session expired (2), failed and reported.
@@ -78,7 +58,6 @@ MainView::MainView(QWidget *parent) : QWidget(parent)
     buildBuiltInApps();
     m_home->load();
     buildHeader();
-    buildListSelector();
     buildCollaborators();
 }
 
@@ -106,10 +85,10 @@ void MainView::buildHomeScreen()
     m_background->setGeometry(0, 0, ViewWidth, ViewHeight);
     m_background->setFocusPolicy(Qt::WheelFocus);
 
-    m_pageButtons = new PageButtons(GridPageCount, this);
-    m_pageButtons->setObjectName(QStringLiteral("pageButtons"));
-    centrePageButtons();
-    connect(m_pageButtons, &PageButtons::pageClicked, this, &MainView::pageButtonCliked);
+    m_controls = std::make_unique<ViewControls>(this);
+    m_controls->buildPageButtons(GridPageCount);
+    connect(m_controls->pageButtons(), &PageButtons::pageClicked, this,
+            &MainView::pageButtonCliked);
 
     for (int i = 0; i < GridPageCount; ++i) {
         VelPanel *page = new VelPanel(GridRows, GridColumns, 0, this);
@@ -137,6 +116,18 @@ void MainView::buildHomeScreen()
             &MainView::itemOnFavPanelFinishDragged);
     connect(m_favPanel, &VelFavPanel::execute, this, &MainView::appExecute);
     m_home = std::make_unique<HomeTiles>(this, m_gridPages, m_favPanel);
+}
+
+void MainView::buildHeader()
+{
+    m_controls->buildHeader();
+    connect(m_controls->searchBar(), &SearchBar::searchEvent, this, &MainView::searchClicked);
+    connect(m_controls->backButton(), &QPushButton::clicked, this, &MainView::backClicked);
+    connect(m_controls->logoutButton(), &QPushButton::clicked, this, &MainView::logoutClicked);
+    m_controls->buildListSelector();
+    VelComboBox *selector = m_controls->listSelector();
+    connect(selector, &VelComboBox::expandState, this, &MainView::selectionBoxStateChanged);
+    connect(selector, qOverload<int>(&QComboBox::activated), this, &MainView::selectionChanged);
 }
 
 void MainView::buildCollaborators()
@@ -187,77 +178,7 @@ void MainView::buildHiddenGridPages()
         page->buildPendingTiles();
 }
 
-void MainView::buildHeader()
-{
-    m_searchBar = new SearchBar(this);
-    m_searchBar->setObjectName(QStringLiteral("searchBar"));
-    m_searchBar->setGeometry(SearchBarGeometry);
-    connect(m_searchBar, &SearchBar::searchEvent, this, &MainView::searchClicked);
-
-    m_pathPane = new VelPathPane(this);
-    m_pathPane->setObjectName(QStringLiteral("pathPane"));
-    m_pathPane->setGeometry(PathPaneGeometry);
-    m_pathPane->hide();
-
-    m_backButton = new QPushButton(this);
-    m_backButton->setObjectName(QStringLiteral("btBack"));
-    m_backButton->setGeometry(BackButtonGeometry);
-    m_backButton->setIcon(QIcon(QStringLiteral(":/res/back.png")));
-    m_backButton->setIconSize(BackButtonGeometry.size());
-    m_backButton->setStyleSheet(QLatin1String(TransparentStyle));
-    m_backButton->hide();
-    connect(m_backButton, &QPushButton::clicked, this, &MainView::backClicked);
-
-    m_trashLabel = new QLabel(this);
-    m_trashLabel->setObjectName(QStringLiteral("lbTrash"));
-    m_trashLabel->setGeometry(TrashGeometry);
-    m_trashLabel->setPixmap(QPixmap(QStringLiteral(":/res/trash-01.png")));
-    m_trashLabel->setToolTip(QStringLiteral("Trash"));
-
-    m_logoutButton = new QPushButton(this);
-    m_logoutButton->setObjectName(QStringLiteral("btLogout"));
-    m_logoutButton->setGeometry(LogoutGeometry);
-    m_logoutButton->setIcon(QIcon(QStringLiteral(":/res/logout-1.png")));
-    m_logoutButton->setIconSize(LogoutGeometry.size());
-    m_logoutButton->setStyleSheet(QLatin1String(TransparentStyle));
-    m_logoutButton->setFlat(true);
-    m_logoutButton->hide();
-    connect(m_logoutButton, &QPushButton::clicked, this, &MainView::logoutClicked);
-
-    m_welcomeLabel = new QLabel(this);
-    m_welcomeLabel->setObjectName(QStringLiteral("lbWelcome"));
-    m_welcomeLabel->setGeometry(WelcomeGeometry);
-    m_welcomeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_welcomeLabel->setStyleSheet(QStringLiteral("color:gray"));
-    m_welcomeLabel->setTextFormat(Qt::RichText);
-    m_welcomeLabel->hide();
-}
-
-void MainView::buildListSelector()
-{
-    m_listSelector = new VelComboBox(this);
-    m_listSelector->setObjectName(QStringLiteral("listSelector"));
-    m_listSelector->setGeometry(SelectorGeometry);
-    m_listSelector->setFrame(false);
-    m_listSelector->setStyleSheet(QLatin1String(SelectorStyle));
-    m_listSelector->setIconSize(SelectorIconSize);
-    for (const char *entry : SelectorEntries)
-        m_listSelector->addItem(QLatin1String(entry));
-    // The box is narrower than its longest entries; the open list is not.
-    m_listSelector->view()->setMinimumWidth(m_listSelector->view()->sizeHintForColumn(0) +
-                                            SelectorPopupPadding);
-    m_listSelector->hide();
-    connect(m_listSelector, &VelComboBox::expandState, this, &MainView::selectionBoxStateChanged);
-    connect(m_listSelector, qOverload<int>(&QComboBox::activated), this,
-            &MainView::selectionChanged);
-}
-
 // ---- the two views -----------------------------------------------------------
-
-void MainView::centrePageButtons()
-{
-    m_pageButtons->move((ViewWidth - m_pageButtons->width()) / 2, PageButtonsY);
-}
 
 void MainView::setFavFirst(VelApp *app)
 {
@@ -272,36 +193,9 @@ void MainView::setFavDragEnabled(bool on)
 
 void MainView::setControlsEnabled(bool on)
 {
-    m_searchBar->setSearchEnabled(on);
-    m_listSelector->setEnabled(on);
-    m_backButton->setEnabled(on);
+    m_controls->setEnabled(on);
     m_favPanel->setExecutable(FavFirstSlot, on);
     m_favPanel->setExecutable(FavLastSlot, on);
-    m_pageButtons->setButtonsEnabled(on);
-    m_logoutButton->setEnabled(on);
-}
-
-void MainView::updatePageButtons()
-{
-    VelAppWidget *page = m_currentPage;
-    if (!page)
-        return;
-    const int n = std::min(page->pageCount(), MaxPageButtons);
-    if (m_pageButtons->buttonCount() == n) {
-        if (n > 1) {
-            m_pageButtons->setCurrentButton(page->currentPage());
-            m_pageButtons->show();
-        }
-    } else if (n > 1) {
-        m_pageButtons->setButtonCount(n);
-        centrePageButtons();
-        m_pageButtons->setCurrentButton(page->currentPage());
-        m_pageButtons->show();
-    } else {
-        m_pageButtons->setButtonCount(1);
-        m_pageButtons->hide();
-    }
-    m_pageButtons->update();
 }
 
 void MainView::attachPage()
@@ -316,17 +210,17 @@ void MainView::attachPage()
             Qt::UniqueConnection);
     connect(page, &VelAppWidget::changePath, this, &MainView::pathChanged, Qt::UniqueConnection);
     connect(page, &VelAppWidget::switchWidget, this, &MainView::switchWidget, Qt::UniqueConnection);
-    updatePageButtons();
+    m_controls->updatePageButtons(m_currentPage);
 
     if (page->isOnline()) {
-        m_listSelector->show();
+        m_controls->listSelector()->show();
         if (auto *online = qobject_cast<OnlineStoreWidget *>(page))
             connect(online, &OnlineStoreWidget::sessionExpired, this, &MainView::sessionExpired,
                     Qt::UniqueConnection);
     }
     const bool signedInPage = page->isOnline() || page->kind() == VelAppWidget::KindAppInfo;
-    m_welcomeLabel->setVisible(signedInPage);
-    m_logoutButton->setVisible(signedInPage);
+    m_controls->welcomeLabel()->setVisible(signedInPage);
+    m_controls->logoutButton()->setVisible(signedInPage);
     if (page->kind() == VelAppWidget::KindAppInfo)
         connect(page, &VelAppWidget::hasUpdate, this, &MainView::hasUpdate, Qt::UniqueConnection);
     if (auto *local = qobject_cast<LocalGridAppWidget *>(page)) {
@@ -340,11 +234,11 @@ void MainView::attachPage()
                 &MainView::itemOnGridPanelFinishDragged, Qt::UniqueConnection);
     }
 
-    m_pathPane->setApp(page->app());
-    m_pathPane->setPathText(page->path());
+    m_controls->pathPane()->setApp(page->app());
+    m_controls->pathPane()->setPathText(page->path());
     page->show();
     setControlsEnabled(true);
-    m_searchBar->setSearchEnabled(page->isOnline());
+    m_controls->searchBar()->setSearchEnabled(page->isOnline());
     releaseNavigation();
     update();
 }
@@ -352,18 +246,7 @@ void MainView::attachPage()
 void MainView::showHomeControls()
 {
     setFavFirst(m_storeApp.get());
-    m_welcomeLabel->hide();
-    m_logoutButton->hide();
-    m_listSelector->hide();
-    m_pageButtons->setButtonCount(GridPageCount);
-    m_searchBar->setSearchEnabled(true);
-    centrePageButtons();
-    m_pageButtons->show();
-    m_pageButtons->setCurrentButton(m_home->shownIndex());
-    m_pathPane->hide();
-    m_pathPane->setPathText(QString());
-    m_trashLabel->show();
-    m_backButton->hide();
+    m_controls->showForHome(GridPageCount, m_home->shownIndex());
     setFavDragEnabled(true);
 }
 
@@ -413,7 +296,7 @@ void MainView::pathChanged(QString text)
 {
     if (!isLivePage(sender()))
         return;
-    m_pathPane->setPathText(text);
+    m_controls->pathPane()->setPathText(text);
     update();
 }
 
@@ -462,11 +345,11 @@ void MainView::openStore()
 {
     closeCurrentChain();
     setFavFirst(m_homeApp.get());
-    m_pathPane->setApp(m_storeApp.get());
-    m_pathPane->show();
+    m_controls->pathPane()->setApp(m_storeApp.get());
+    m_controls->pathPane()->show();
     m_home->shownPage()->hide();
-    m_trashLabel->hide();
-    m_backButton->show();
+    m_controls->trashLabel()->hide();
+    m_controls->backButton()->show();
     setFavDragEnabled(false);
     if (!m_userId.isEmpty()) {
         openStoreFrontPage();
@@ -503,21 +386,21 @@ void MainView::openStoreFrontPage()
     }
     m_currentPage = page.data();
     m_listEntry = ListAll;
-    m_listSelector->setCurrentIndex(ListAll);
-    m_listSelector->show();
+    m_controls->listSelector()->setCurrentIndex(ListAll);
+    m_controls->listSelector()->show();
     attachPage();
 }
 
 void MainView::openCq()
 {
-    m_pathPane->setApp(m_cqApp.get());
-    m_pathPane->show();
-    m_welcomeLabel->hide();
-    m_logoutButton->hide();
+    m_controls->pathPane()->setApp(m_cqApp.get());
+    m_controls->pathPane()->show();
+    m_controls->welcomeLabel()->hide();
+    m_controls->logoutButton()->hide();
     m_home->shownPage()->hide();
-    m_trashLabel->hide();
-    m_backButton->show();
-    m_listSelector->hide();
+    m_controls->trashLabel()->hide();
+    m_controls->backButton()->show();
+    m_controls->listSelector()->hide();
     VelAppWidget *current = m_currentPage;
     if (!current) {
         setFavDragEnabled(false);
@@ -545,7 +428,7 @@ void MainView::backClicked()
     if (previous && !previous->isDisposed()) {
         setControlsEnabled(false);
         m_currentPage = previous;
-        m_pathPane->setPathText(previous->path());
+        m_controls->pathPane()->setPathText(previous->path());
         previous->setNext(nullptr);
         if (m_reloadOnBack) {
             m_reloadOnBack = false;
@@ -558,22 +441,22 @@ void MainView::backClicked()
 
     setFavFirst(m_storeApp.get());
     if (isBuiltIn(page->app(), StoreId))
-        m_listSelector->hide();
-    m_pathPane->setPathText(QString());
-    m_pathPane->hide();
+        m_controls->listSelector()->hide();
+    m_controls->pathPane()->setPathText(QString());
+    m_controls->pathPane()->hide();
     m_home->shownPage()->show();
-    m_searchBar->setSearchEnabled(true);
-    m_trashLabel->show();
-    m_backButton->hide();
-    m_welcomeLabel->hide();
-    m_logoutButton->hide();
+    m_controls->searchBar()->setSearchEnabled(true);
+    m_controls->trashLabel()->show();
+    m_controls->backButton()->hide();
+    m_controls->welcomeLabel()->hide();
+    m_controls->logoutButton()->hide();
     discardPage(page);
     setFavDragEnabled(true);
-    m_pageButtons->setButtonCount(GridPageCount);
-    m_pageButtons->setCurrentButton(m_home->shownIndex());
-    centrePageButtons();
-    m_pageButtons->show();
-    m_pageButtons->update();
+    m_controls->pageButtons()->setButtonCount(GridPageCount);
+    m_controls->pageButtons()->setCurrentButton(m_home->shownIndex());
+    m_controls->centrePageButtons();
+    m_controls->pageButtons()->show();
+    m_controls->pageButtons()->update();
     releaseNavigation();
 }
 
@@ -610,22 +493,22 @@ void MainView::pageButtonCliked(int page)
     if (VelAppWidget *current = m_currentPage) {
         QPointer<MainView> self(this);
         lockNavigation();
-        m_pageButtons->setButtonsEnabled(false);
+        m_controls->pageButtons()->setButtonsEnabled(false);
         current->openPage(page);
         if (!self)
             return;
-        m_pageButtons->setButtonsEnabled(true);
+        m_controls->pageButtons()->setButtonsEnabled(true);
         if (m_navigationLocked) {
             // Nothing was opened: the buttons show the page still shown.
-            if (m_currentPage && m_pageButtons->buttonCount() > 1)
-                m_pageButtons->setCurrentButton(m_currentPage->currentPage());
+            if (m_currentPage && m_controls->pageButtons()->buttonCount() > 1)
+                m_controls->pageButtons()->setCurrentButton(m_currentPage->currentPage());
             releaseNavigation();
         }
         return;
     }
     if (page == m_home->shownIndex() || page < 0 || page >= GridPageCount)
         return;
-    m_pageButtons->setButtonsEnabled(false);
+    m_controls->pageButtons()->setButtonsEnabled(false);
     m_home->shownPage()->hide();
     m_gridPages[page]->show();
     m_home->setShownIndex(page);
@@ -633,7 +516,7 @@ void MainView::pageButtonCliked(int page)
         first->setFocus();
     else
         m_background->setFocus();
-    m_pageButtons->setButtonsEnabled(true);
+    m_controls->pageButtons()->setButtonsEnabled(true);
 }
 
 void MainView::selectionChanged(int index)
@@ -680,7 +563,7 @@ void MainView::selectionChanged(int index)
         return;
     }
     discardPage(page);
-    m_listSelector->setCurrentIndex(m_listEntry);
+    m_controls->listSelector()->setCurrentIndex(m_listEntry);
     m_currentPage = shown.data();
     if (status == ExpiredStatus) {
         sessionExpired();
@@ -704,7 +587,7 @@ void MainView::searchClicked(QString pattern)
     VelAppWidget *current = m_currentPage;
     if (!current || isBuiltIn(current->app(), SearchId))
         searchLocal(pattern);
-    else if (current->isOnline() && !m_listSelector->isHidden())
+    else if (current->isOnline() && !m_controls->listSelector()->isHidden())
         searchOnline(pattern);
     else
         releaseNavigation();
@@ -713,10 +596,10 @@ void MainView::searchClicked(QString pattern)
 void MainView::searchLocal(const QString &pattern)
 {
     closeCurrentChain();
-    m_pathPane->setApp(m_searchApp.get());
-    m_pathPane->show();
+    m_controls->pathPane()->setApp(m_searchApp.get());
+    m_controls->pathPane()->show();
     m_home->shownPage()->hide();
-    m_backButton->show();
+    m_controls->backButton()->show();
     setFavDragEnabled(false);
     setControlsEnabled(false);
     m_home->search(pattern);
@@ -738,7 +621,7 @@ void MainView::searchOnline(const QString &pattern)
     const QString userId = current->userId();
     const QString token = current->token();
     QPointer<OnlineStoreWidget> page;
-    const int entry = m_listSelector->currentIndex();
+    const int entry = m_controls->listSelector()->currentIndex();
     if (entry == ListPurchased) {
         page = new BoughtAppsStoreWidget(app, userId, token, pattern, this, current, -1, 0);
     } else if (entry == ListCategories) {
@@ -809,7 +692,7 @@ void MainView::successLogin(QString userId, QString token)
     if (!self)
         return;
 
-    welcome(userId);
+    m_controls->welcome(userId);
     setControlsEnabled(false);
     VelApp *app = signIn ? signIn->app() : m_storeApp.get();
     QPointer<TopPageStoreWidget> front =
@@ -830,20 +713,8 @@ void MainView::successLogin(QString userId, QString token)
     m_currentPage = front.data();
     m_listEntry = ListAll;
     attachPage();
-    m_listSelector->setCurrentIndex(ListAll);
-    m_listSelector->show();
-}
-
-void MainView::welcome(const QString &userId)
-{
-    const QString name = userId.size() > WelcomeMaxLength
-                             ? userId.left(WelcomeKeep) + QStringLiteral("...")
-                             : userId;
-    // The id is the user's own text, shown as text inside the markup.
-    m_welcomeLabel->setText(QStringLiteral("Welcome <b>%1</b>").arg(name.toHtmlEscaped()));
-    m_welcomeLabel->setToolTip(userId);
-    m_welcomeLabel->show();
-    m_logoutButton->show();
+    m_controls->listSelector()->setCurrentIndex(ListAll);
+    m_controls->listSelector()->show();
 }
 
 void MainView::logoutClicked()
@@ -851,10 +722,7 @@ void MainView::logoutClicked()
     if (m_navigationLocked)
         return;
     lockNavigation();
-    m_listSelector->hide();
-    m_pageButtons->hide();
-    m_searchBar->setSearchEnabled(false);
-    m_pathPane->setPathText(QString());
+    m_controls->clearForSignIn();
     closeCurrentChain();
 
     QPointer<MainView> self(this);
@@ -870,10 +738,7 @@ void MainView::sessionExpired()
 {
     if (!isLivePage(sender()))
         return;
-    m_listSelector->hide();
-    m_pageButtons->hide();
-    m_searchBar->setSearchEnabled(false);
-    m_pathPane->setPathText(QString());
+    m_controls->clearForSignIn();
     closeCurrentChain();
     m_token.clear();
     auto *login =
@@ -907,41 +772,6 @@ bool MainView::askYes(const QString &question)
 
 // ---- registry and self-update ----------------------------------------------------
 
-void MainView::saveStoreXml()
-{
-    m_home->save();
-}
-
-VelLocalApp *MainView::findLocalApp(QString id)
-{
-    return m_home->findLocalApp(id);
-}
-
-void MainView::uninstallApp(VelLocalApp *app)
-{
-    m_home->uninstall(app);
-}
-
-const QList<VelApp *> &MainView::localSearchResults() const
-{
-    return m_home->searchResults();
-}
-
-int MainView::fetchStoreVersion(QString &version)
-{
-    return m_selfUpdate->fetchStoreVersion(session(), version);
-}
-
-bool MainView::offerUpdate(const QString &storeVersion)
-{
-    return m_selfUpdate->offerUpdate(session(), storeVersion);
-}
-
-int MainView::startSelfUpdate(const QString &systemName, const QString &bits)
-{
-    return m_selfUpdate->startSelfUpdate(session(), systemName, bits);
-}
-
 // ---- started apps --------------------------------------------------------------
 
 void MainView::launchApp(VelLocalApp *app)
@@ -955,67 +785,7 @@ void MainView::launchApp(VelLocalApp *app)
     releaseNavigation();
 }
 
-void MainView::processFinish(velProcess *process, int, QString)
-{
-    m_apps->finished(process);
-}
-
-const QList<velProcess *> &MainView::processes() const
-{
-    return m_apps->processes();
-}
-
-bool MainView::isRunning(const QString &id) const
-{
-    return m_apps->isRunning(id);
-}
-
-void MainView::killApp(const QString &id)
-{
-    m_apps->kill(id);
-}
-
-bool MainView::hasRunningApps() const
-{
-    return m_apps->hasRunningApps();
-}
-
-void MainView::killAllApps()
-{
-    m_apps->killAll();
-}
-
 // ---- downloads -------------------------------------------------------------------
-
-const QList<DownloadThread *> &MainView::downloads() const
-{
-    return m_downloads->downloads();
-}
-
-void MainView::stopDownloadFor(VelApp *app)
-{
-    m_downloads->stopFor(app);
-}
-
-bool MainView::hasDownloads() const
-{
-    return m_downloads->hasDownloads();
-}
-
-void MainView::stopAllDownloads()
-{
-    m_downloads->stopAll();
-}
-
-void MainView::appDownloadFinished(DownloadThread *download)
-{
-    m_downloads->finished(download);
-}
-
-void MainView::appDownloadCanceled(DownloadThread *download)
-{
-    m_downloads->failed(download);
-}
 
 void MainView::showGridPage(int page)
 {
@@ -1024,7 +794,7 @@ void MainView::showGridPage(int page)
     m_home->shownPage()->hide();
     m_home->setShownIndex(page);
     m_gridPages[page]->show();
-    m_pageButtons->setCurrentButton(page);
+    m_controls->pageButtons()->setCurrentButton(page);
 }
 
 // The download starts from the home grid, on the tile it fills.
@@ -1068,51 +838,6 @@ void MainView::downloadApp(VelAppWidget *page, VelGlobalApp *app, QString url)
 }
 
 // ---- drag and drop ---------------------------------------------------------------
-
-DragItem *MainView::dragImage() const
-{
-    return m_dragDrop->dragImage();
-}
-
-void MainView::itemOnPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev)
-{
-    m_dragDrop->start(DropRules::Source::Grid, item, offset, ev);
-}
-
-void MainView::itemOnGridPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev)
-{
-    m_dragDrop->start(DropRules::Source::LocalList, item, offset, ev);
-}
-
-void MainView::itemOnFavPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev)
-{
-    m_dragDrop->start(DropRules::Source::Favourites, item, offset, ev);
-}
-
-void MainView::itemOnPanelMoveDragged(ThumbnailItem *, QPoint offset, QMouseEvent *ev)
-{
-    m_dragDrop->move(offset, ev);
-}
-
-void MainView::itemOnFavPanelMoveDragged(ThumbnailItem *, QPoint offset, QMouseEvent *ev)
-{
-    m_dragDrop->move(offset, ev);
-}
-
-void MainView::itemOnGridPanelMoveDragged(ThumbnailItem *, QPoint offset, QMouseEvent *ev)
-{
-    m_dragDrop->move(offset, ev);
-}
-
-void MainView::itemOnPanelFinishDragged(ThumbnailItem *item, QPoint, QMouseEvent *)
-{
-    m_dragDrop->finish(DropRules::Source::Grid, item, nullptr);
-}
-
-void MainView::itemOnFavPanelFinishDragged(ThumbnailItem *item, QPoint, QMouseEvent *)
-{
-    m_dragDrop->finish(DropRules::Source::Favourites, item, nullptr);
-}
 
 void MainView::itemOnGridPanelFinishDragged(ThumbnailItem *item, QPoint, QMouseEvent *)
 {

@@ -11,10 +11,12 @@
 
 #include "store/storepagehost.h"
 #include "view/appprocesses.h"
+#include "view/downloadcoordinator.h"
 #include "view/hometiles.h"
 #include "view/selfupdateoffer.h"
 #include "view/tiledragdrop.h"
 #include "view/velappwidget.h"
+#include "view/viewcontrols.h"
 
 #include <memory>
 
@@ -54,7 +56,7 @@ class MainView : public QWidget, public StorePageHost
     Q_OBJECT
 
 public:
-    static constexpr int ViewWidth = 675;
+    static constexpr int ViewWidth = ViewControls::ViewWidth;
     static constexpr int ViewHeight = 480;
     static constexpr int GridPageCount = HomeTiles::PageCount;
     static constexpr int GridRows = HomeTiles::Rows;
@@ -62,8 +64,8 @@ public:
     static constexpr int FavSlots = 5;
     static constexpr int FavFirstSlot = HomeTiles::FavFirstSlot;
     static constexpr int FavLastSlot = HomeTiles::FavLastSlot;
-    static constexpr int PageButtonsY = 104;
-    static constexpr int MaxPageButtons = 30;
+    static constexpr int PageButtonsY = ViewControls::PageButtonsY;
+    static constexpr int MaxPageButtons = ViewControls::MaxPageButtons;
     static constexpr QPoint PageAreaPosition{87, 150};
 
     static constexpr const char *CqId = "VEL004";
@@ -97,57 +99,66 @@ public:
     ~MainView() override;
 
     // Writes every installed app held by the grid pages and favourites 1 to 3.
-    void saveStoreXml();
+    void saveStoreXml() { m_home->save(); }
     // Signs out at exit; the Session itself is kept.
     void logoutIfSignedIn();
     // The store's version of this client (the self-update record). 0 when
     // obtained; otherwise the request's error code. A reply without a record
     // leaves `version` null: there is nothing to compare.
-    int fetchStoreVersion(QString &version);
+    int fetchStoreVersion(QString &version)
+    {
+        return m_selfUpdate->fetchStoreVersion(session(), version);
+    }
 
     // StorePageHost
-    VelLocalApp *findLocalApp(QString id) override;
-    void stopDownloadFor(VelApp *app) override;
+    VelLocalApp *findLocalApp(QString id) override { return m_home->findLocalApp(id); }
+    void stopDownloadFor(VelApp *app) override { m_downloads->stopFor(app); }
     void downloadApp(VelAppWidget *page, VelGlobalApp *app, QString url) override;
 
-    bool hasDownloads() const;
-    void stopAllDownloads();
-    bool hasRunningApps() const;
-    void killAllApps();
-    bool isRunning(const QString &id) const;
-    void killApp(const QString &id);
+    bool hasDownloads() const { return m_downloads->hasDownloads(); }
+    void stopAllDownloads() { m_downloads->stopAll(); }
+    bool hasRunningApps() const { return m_apps->hasRunningApps(); }
+    void killAllApps() { m_apps->killAll(); }
+    bool isRunning(const QString &id) const { return m_apps->isRunning(id); }
+    void killApp(const QString &id) { m_apps->kill(id); }
     // Runs the app's uninstaller and deletes its folder (in the background),
     // then forgets the record.
-    void uninstallApp(VelLocalApp *app);
+    void uninstallApp(VelLocalApp *app) { m_home->uninstall(app); }
     // Offers a newer client when the store has one and the updater is there;
     // true when the client hands over to the updater and closes.
-    bool offerUpdate(const QString &storeVersion);
-    int startSelfUpdate(const QString &systemName, const QString &bits);
-    const QList<DownloadThread *> &downloads() const;
-    const QList<velProcess *> &processes() const;
-    DragItem *dragImage() const;
+    bool offerUpdate(const QString &storeVersion)
+    {
+        return m_selfUpdate->offerUpdate(session(), storeVersion);
+    }
+    int startSelfUpdate(const QString &systemName, const QString &bits)
+    {
+        return m_selfUpdate->startSelfUpdate(session(), systemName, bits);
+    }
+    const QList<DownloadThread *> &downloads() const { return m_downloads->downloads(); }
+    const QList<velProcess *> &processes() const { return m_apps->processes(); }
+    DragItem *dragImage() const { return m_dragDrop->dragImage(); }
 
     // Read-only views for the main window and tests.
     VelAppWidget *currentPage() const { return m_currentPage; }
     int currentGridPage() const { return m_home->shownIndex(); }
     VelPanel *gridPage(int i) const { return m_gridPages[i]; }
     VelFavPanel *favPanel() const { return m_favPanel; }
-    PageButtons *pageButtons() const { return m_pageButtons; }
-    SearchBar *searchBar() const { return m_searchBar; }
-    VelPathPane *pathPane() const { return m_pathPane; }
-    QPushButton *backButton() const { return m_backButton; }
-    QPushButton *logoutButton() const { return m_logoutButton; }
-    QLabel *welcomeLabel() const { return m_welcomeLabel; }
-    QLabel *trashLabel() const { return m_trashLabel; }
+    PageButtons *pageButtons() const { return m_controls->pageButtons(); }
+    SearchBar *searchBar() const { return m_controls->searchBar(); }
+    VelPathPane *pathPane() const { return m_controls->pathPane(); }
+    QPushButton *backButton() const { return m_controls->backButton(); }
+    QPushButton *logoutButton() const { return m_controls->logoutButton(); }
+    QLabel *welcomeLabel() const { return m_controls->welcomeLabel(); }
+    QLabel *trashLabel() const { return m_controls->trashLabel(); }
     QLabel *backgroundLabel() const { return m_background; }
-    VelComboBox *listSelector() const { return m_listSelector; }
+    VelComboBox *listSelector() const { return m_controls->listSelector(); }
     QString userId() const { return m_userId; }
     QString token() const { return m_token; }
     VelLocalApp *storeApp() const { return m_storeApp.get(); }
     VelLocalApp *homeApp() const { return m_homeApp.get(); }
     VelLocalApp *searchApp() const { return m_searchApp.get(); }
     VelLocalApp *cqApp() const { return m_cqApp.get(); }
-    const QList<VelApp *> &localSearchResults() const;
+    const QList<VelApp *> &localSearchResults() const { return m_home->searchResults(); }
     bool isNavigationLocked() const { return m_navigationLocked; }
 
 signals:
@@ -155,14 +166,38 @@ signals:
 
 public slots:
     void pageButtonCliked(int page);
-    void itemOnPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
-    void itemOnPanelMoveDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
-    void itemOnPanelFinishDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
-    void itemOnFavPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
-    void itemOnFavPanelMoveDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
-    void itemOnFavPanelFinishDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
-    void itemOnGridPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
-    void itemOnGridPanelMoveDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
+    void itemOnPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev)
+    {
+        m_dragDrop->start(DropRules::Source::Grid, item, offset, ev);
+    }
+    void itemOnPanelMoveDragged(ThumbnailItem *, QPoint offset, QMouseEvent *ev)
+    {
+        m_dragDrop->move(offset, ev);
+    }
+    void itemOnPanelFinishDragged(ThumbnailItem *item, QPoint, QMouseEvent *)
+    {
+        m_dragDrop->finish(DropRules::Source::Grid, item, nullptr);
+    }
+    void itemOnFavPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev)
+    {
+        m_dragDrop->start(DropRules::Source::Favourites, item, offset, ev);
+    }
+    void itemOnFavPanelMoveDragged(ThumbnailItem *, QPoint offset, QMouseEvent *ev)
+    {
+        m_dragDrop->move(offset, ev);
+    }
+    void itemOnFavPanelFinishDragged(ThumbnailItem *item, QPoint, QMouseEvent *)
+    {
+        m_dragDrop->finish(DropRules::Source::Favourites, item, nullptr);
+    }
+    void itemOnGridPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev)
+    {
+        m_dragDrop->start(DropRules::Source::LocalList, item, offset, ev);
+    }
+    void itemOnGridPanelMoveDragged(ThumbnailItem *, QPoint offset, QMouseEvent *ev)
+    {
+        m_dragDrop->move(offset, ev);
+    }
     void itemOnGridPanelFinishDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
     void appExecute(VelApp *app);
     void successLogin(QString userId, QString token);
@@ -173,9 +208,9 @@ public slots:
     void pathChanged(QString text);
     void switchWidget(VelAppWidget *page);
     void searchClicked(QString pattern);
-    void appDownloadFinished(DownloadThread *download);
-    void appDownloadCanceled(DownloadThread *download);
-    void processFinish(velProcess *process, int exitCode, QString errorText);
+    void appDownloadFinished(DownloadThread *download) { m_downloads->finished(download); }
+    void appDownloadCanceled(DownloadThread *download) { m_downloads->failed(download); }
+    void processFinish(velProcess *process, int, QString) { m_apps->finished(process); }
     void selectionBoxStateChanged(bool b);
     bool getSelectionBoxState() const { return m_popupOpen; }
     void sessionExpired();
@@ -189,15 +224,12 @@ private:
     void buildBuiltInApps();
     void buildHiddenGridPages();
     void buildHeader();
-    void buildListSelector();
     void buildCollaborators();
 
     void attachPage();
-    void updatePageButtons();
     void setControlsEnabled(bool on);
     void showHome();
     void showHomeControls();
-    void centrePageButtons();
     void setFavFirst(VelApp *app);
     void setFavDragEnabled(bool on);
     void closeCurrentChain();
@@ -214,7 +246,6 @@ private:
     void searchLocal(const QString &pattern);
     void searchOnline(const QString &pattern);
     void reloadPreviousPage(VelAppWidget *page);
-    void welcome(const QString &userId);
     void sendLogout();
 
     void launchApp(VelLocalApp *app);
@@ -223,19 +254,12 @@ private:
     void showGridPage(int page);
 
     QLabel *m_background = nullptr;
-    PageButtons *m_pageButtons = nullptr;
     VelPanel *m_gridPages[GridPageCount] = {};
     VelFavPanel *m_favPanel = nullptr;
-    SearchBar *m_searchBar = nullptr;
-    VelPathPane *m_pathPane = nullptr;
-    QPushButton *m_backButton = nullptr;
-    QPushButton *m_logoutButton = nullptr;
-    QLabel *m_welcomeLabel = nullptr;
-    QLabel *m_trashLabel = nullptr;
     QString m_userId;
     QString m_token;
     QPointer<VelAppWidget> m_currentPage;
-    VelComboBox *m_listSelector = nullptr;
+    std::unique_ptr<ViewControls> m_controls;
     std::unique_ptr<HomeTiles> m_home;
     AppProcesses *m_apps = nullptr;
     DownloadCoordinator *m_downloads = nullptr;
