@@ -11,6 +11,10 @@
 
 namespace {
 
+constexpr QSize GridPageSize(516, 270);
+constexpr QPoint GridPagePosition(87, 130);
+constexpr QPoint FavPanelPosition(87, 12);
+
 VelLocalApp *asLocal(VelApp *app)
 {
     return app && app->kind() == VelApp::LocalKind ? static_cast<VelLocalApp *>(app) : nullptr;
@@ -18,11 +22,25 @@ VelLocalApp *asLocal(VelApp *app)
 
 } // namespace
 
-HomeTiles::HomeTiles(QWidget *view, VelPanel *const (&pages)[PageCount], VelFavPanel *favourites)
-    : m_view(view), m_favourites(favourites)
+HomeTiles::HomeTiles(QWidget *view, int favouriteSlots) : m_view(view)
 {
-    for (int i = 0; i < PageCount; ++i)
-        m_pages[i] = pages[i];
+    for (int i = 0; i < PageCount; ++i) {
+        auto *page = new VelPanel(Rows, Columns, 0, view);
+        page->setObjectName(QStringLiteral("gridPage%1").arg(i));
+        page->resize(GridPageSize);
+        page->move(GridPagePosition);
+        page->setVisible(i == m_current);
+        m_pages[i] = page;
+    }
+    m_favourites = new VelFavPanel(favouriteSlots, view);
+    m_favourites->setObjectName(QStringLiteral("favPanel"));
+    m_favourites->move(FavPanelPosition);
+}
+
+void HomeTiles::buildPendingTiles() const
+{
+    for (VelPanel *page : m_pages)
+        page->buildPendingTiles();
 }
 
 int HomeTiles::firstPageWithRoom() const

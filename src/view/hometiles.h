@@ -25,9 +25,10 @@ public:
     // favSlotAt: the point is not on the strip at all.
     static constexpr int OffStrip = -2;
 
-    // The panels are the view's children; points are in the view's
-    // coordinates. The records read and made are the view's children too.
-    HomeTiles(QWidget *view, VelPanel *const (&pages)[PageCount], VelFavPanel *favourites);
+    // Builds the grid pages (the first one shown) and the favourites strip
+    // as the view's children; points are in the view's coordinates. The
+    // records read and made are the view's children too.
+    HomeTiles(QWidget *view, int favouriteSlots);
 
     VelFavPanel *favourites() const { return m_favourites; }
     VelPanel *page(int i) const { return m_pages[i]; }
@@ -35,6 +36,7 @@ public:
     int shownIndex() const { return m_current; }
     void setShownIndex(int page) { m_current = page; }
     int firstPageWithRoom() const;
+    void buildPendingTiles() const;
 
     // Reads store.xml onto the panels; the pages not shown get their tiles
     // later (VelPanel::addAppLater).
@@ -64,8 +66,8 @@ public:
 
 private:
     QWidget *m_view;
-    VelPanel *m_pages[PageCount];
-    VelFavPanel *m_favourites;
+    VelPanel *m_pages[PageCount] = {};
+    VelFavPanel *m_favourites = nullptr;
     int m_current = 0;
     QList<VelApp *> m_searchResults;
 };

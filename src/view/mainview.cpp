@@ -12,14 +12,11 @@
 #include "local/velpanel.h"
 #include "model/velglobalapp.h"
 #include "model/vellocalapp.h"
-#include "store/boughtappsstorewidget.h"
-#include "store/categoryliststorewidget.h"
 #include "store/onlinestorewidget.h"
-#include "store/rankedliststorewidget.h"
-#include "store/searchresultstorewidget.h"
 #include "store/toppagestorewidget.h"
 #include "view/downloadcoordinator.h"
 #include "view/loginpage.h"
+#include "view/storelistpages.h"
 #include "view/velappwidget.h"
 #include "view/velcombobox.h"
 #include "view/velpathpane.h"
@@ -35,9 +32,6 @@
 
 namespace {
 
-constexpr QSize GridPageSize(516, 270);
-constexpr QPoint GridPagePosition(87, 130);
-constexpr QPoint FavPanelPosition(87, 12);
 constexpr bool HomeDragSupported = true;
 
 // A page load status: shown (0, 1), session expired (2), failed and reported.
@@ -90,32 +84,24 @@ void MainView::buildHomeScreen()
     connect(m_controls->pageButtons(), &PageButtons::pageClicked, this,
             &MainView::pageButtonCliked);
 
+    m_home = std::make_unique<HomeTiles>(this, FavSlots);
     for (int i = 0; i < GridPageCount; ++i) {
-        VelPanel *page = new VelPanel(GridRows, GridColumns, 0, this);
-        page->setObjectName(QStringLiteral("gridPage%1").arg(i));
-        page->resize(GridPageSize);
-        page->move(GridPagePosition);
+        VelPanel *page = m_home->page(i);
         page->setDragEnabled(HomeDragSupported);
         connect(page, &VelPanel::itemStartDragEvent, this, &MainView::itemOnPanelStartDragged);
         connect(page, &VelPanel::itemMoveDragEvent, this, &MainView::itemOnPanelMoveDragged);
         connect(page, &VelPanel::itemFinishDragEvent, this, &MainView::itemOnPanelFinishDragged);
         connect(page, &VelPanel::execute, this, &MainView::appExecute);
-        page->setVisible(i == 0); // the first page shows at start
-        m_gridPages[i] = page;
     }
-
-    m_favPanel = new VelFavPanel(FavSlots, this);
-    m_favPanel->setObjectName(QStringLiteral("favPanel"));
-    m_favPanel->move(FavPanelPosition);
+    VelFavPanel *favourites = m_home->favourites();
     setFavDragEnabled(true);
-    connect(m_favPanel, &VelFavPanel::itemStartDragEvent, this,
+    connect(favourites, &VelFavPanel::itemStartDragEvent, this,
             &MainView::itemOnFavPanelStartDragged);
-    connect(m_favPanel, &VelFavPanel::itemMoveDragEvent, this,
+    connect(favourites, &VelFavPanel::itemMoveDragEvent, this,
             &MainView::itemOnFavPanelMoveDragged);
-    connect(m_favPanel, &VelFavPanel::itemFinishDragEvent, this,
+    connect(favourites, &VelFavPanel::itemFinishDragEvent, this,
             &MainView::itemOnFavPanelFinishDragged);
-    connect(m_favPanel, &VelFavPanel::execute, this, &MainView::appExecute);
-    m_home = std::make_unique<HomeTiles>(this, m_gridPages, m_favPanel);
+    connect(favourites, &VelFavPanel::execute, this, &MainView::appExecute);
 }
 
 void MainView::buildHeader()
@@ -159,8 +145,8 @@ void MainView::buildBuiltInApps()
     m_homeApp =
         builtIn(HomeId, "Home", QStringLiteral(":/res/home-1.png"), QStringLiteral("Home"), show);
     m_searchApp = builtIn(SearchId, "Search", QString(), QString(), QString());
-    m_favPanel->placeApp(m_cqApp.get(), FavLastSlot);
-    m_favPanel->placeApp(m_storeApp.get(), FavFirstSlot);
+    m_home->favourites()->placeApp(m_cqApp.get(), FavLastSlot);
+    m_home->favourites()->placeApp(m_storeApp.get(), FavFirstSlot);
 }
 
 void MainView::paintEvent(QPaintEvent *event)
@@ -174,28 +160,27 @@ void MainView::paintEvent(QPaintEvent *event)
 
 void MainView::buildHiddenGridPages()
 {
-    for (VelPanel *page : m_gridPages)
-        page->buildPendingTiles();
+    m_home->buildPendingTiles();
 }
 
 // ---- the two views -----------------------------------------------------------
 
 void MainView::setFavFirst(VelApp *app)
 {
-    if (m_favPanel->appAt(FavFirstSlot) != app)
-        m_favPanel->placeApp(app, FavFirstSlot);
+    if (m_home->favourites()->appAt(FavFirstSlot) != app)
+        m_home->favourites()->placeApp(app, FavFirstSlot);
 }
 
 void MainView::setFavDragEnabled(bool on)
 {
-    m_favPanel->setDragEnabled(on && HomeDragSupported);
+    m_home->favourites()->setDragEnabled(on && HomeDragSupported);
 }
 
 void MainView::setControlsEnabled(bool on)
 {
     m_controls->setEnabled(on);
-    m_favPanel->setExecutable(FavFirstSlot, on);
-    m_favPanel->setExecutable(FavLastSlot, on);
+    m_home->favourites()->setExecutable(FavFirstSlot, on);
+    m_home->favourites()->setExecutable(FavLastSlot, on);
 }
 
 void MainView::attachPage()
@@ -510,9 +495,9 @@ void MainView::pageButtonCliked(int page)
         return;
     m_controls->pageButtons()->setButtonsEnabled(false);
     m_home->shownPage()->hide();
-    m_gridPages[page]->show();
+    m_home->page(page)->show();
     m_home->setShownIndex(page);
-    if (ThumbnailItem *first = m_gridPages[page]->firstTile())
+    if (ThumbnailItem *first = m_home->page(page)->firstTile())
         first->setFocus();
     else
         m_background->setFocus();
@@ -529,27 +514,8 @@ void MainView::selectionChanged(int index)
     shown->hide();
     setControlsEnabled(false);
 
-    VelApp *app = shown->app();
-    QPointer<OnlineStoreWidget> page;
-    switch (index) {
-    case ListAll:
-        page = new TopPageStoreWidget(app, m_userId, m_token, this, nullptr, -1, 0);
-        break;
-    case ListPurchased:
-        page = new BoughtAppsStoreWidget(app, m_userId, m_token, QString(), this, nullptr, -1, 0);
-        break;
-    case ListTopRated:
-    case ListTopDownloaded:
-    case ListLatest:
-        page = new SpecialOnlineAppsStoreWidget(app, m_userId, m_token, index - ListTopRated,
-                                                QString(), this, nullptr, -1, 0);
-        break;
-    case ListCategories:
-        page = new CategoryListStoreWidget(app, m_userId, m_token, this, nullptr);
-        break;
-    default:
-        break;
-    }
+    QPointer<OnlineStoreWidget> page =
+        StoreListPages::listPage(index, shown->app(), m_userId, m_token, this);
     const int status = page ? page->loadPage() : FailedStatus;
     if (!self)
         return;
@@ -617,24 +583,12 @@ void MainView::searchOnline(const QString &pattern)
         return;
     }
     setControlsEnabled(false);
-    VelApp *app = current->app();
-    const QString userId = current->userId();
-    const QString token = current->token();
-    QPointer<OnlineStoreWidget> page;
-    const int entry = m_controls->listSelector()->currentIndex();
-    if (entry == ListPurchased) {
-        page = new BoughtAppsStoreWidget(app, userId, token, pattern, this, current, -1, 0);
-    } else if (entry == ListCategories) {
-        if (current->categoryId().isEmpty()) {
-            setControlsEnabled(true);
-            releaseNavigation();
-            return;
-        }
-        page = new SearchResultStoreWidget(app, userId, token, pattern, current->categoryId(), this,
-                                           current, -1, 0);
-    } else {
-        page = new SearchResultStoreWidget(app, userId, token, pattern, QString(), this, current,
-                                           -1, 0);
+    QPointer<OnlineStoreWidget> page = StoreListPages::searchPage(
+        m_controls->listSelector()->currentIndex(), current, pattern, this);
+    if (!page) {
+        setControlsEnabled(true);
+        releaseNavigation();
+        return;
     }
     QPointer<MainView> self(this);
     QPointer<OnlineStoreWidget> opener(current);
@@ -671,26 +625,20 @@ void MainView::successLogin(QString userId, QString token)
     QPointer<MainView> self(this);
     QPointer<VelAppWidget> signIn = m_currentPage.data();
 
-    switch (m_selfUpdate->afterSignIn(session())) {
-    case SelfUpdateOffer::Outcome::Proceed:
-        break;
-    case SelfUpdateOffer::Outcome::RequestFailed:
-        if (!self)
-            return;
+    const SelfUpdateOffer::Outcome outcome = m_selfUpdate->afterSignIn(session());
+    // Handing over to the updater ends the sign-in here.
+    if (!self || outcome == SelfUpdateOffer::Outcome::HandedOver)
+        return;
+    if (outcome == SelfUpdateOffer::Outcome::RequestFailed) {
         tell(QLatin1String(RequestFailedText));
         if (self)
             releaseNavigation();
         return;
-    case SelfUpdateOffer::Outcome::SessionExpired:
-        if (self)
-            sessionExpired();
-        return;
-    case SelfUpdateOffer::Outcome::HandedOver:
-        // Handing over to the updater ends the sign-in here.
+    }
+    if (outcome == SelfUpdateOffer::Outcome::SessionExpired) {
+        sessionExpired();
         return;
     }
-    if (!self)
-        return;
 
     m_controls->welcome(userId);
     setControlsEnabled(false);
@@ -793,7 +741,7 @@ void MainView::showGridPage(int page)
         return;
     m_home->shownPage()->hide();
     m_home->setShownIndex(page);
-    m_gridPages[page]->show();
+    m_home->page(page)->show();
     m_controls->pageButtons()->setCurrentButton(page);
 }
 

@@ -14,6 +14,7 @@
 #include "view/downloadcoordinator.h"
 #include "view/hometiles.h"
 #include "view/selfupdateoffer.h"
+#include "view/storelistpages.h"
 #include "view/tiledragdrop.h"
 #include "view/velappwidget.h"
 #include "view/viewcontrols.h"
@@ -87,12 +88,12 @@ public:
     // Entries of the list selector, in order.
     enum ListEntry
     {
-        ListAll = 0,
-        ListPurchased,
-        ListTopRated,
-        ListTopDownloaded,
-        ListLatest,
-        ListCategories
+        ListAll = StoreListPages::All,
+        ListPurchased = StoreListPages::Purchased,
+        ListTopRated = StoreListPages::TopRated,
+        ListTopDownloaded = StoreListPages::TopDownloaded,
+        ListLatest = StoreListPages::Latest,
+        ListCategories = StoreListPages::Categories
     };
 
     explicit MainView(QWidget *parent = nullptr);
@@ -141,8 +142,8 @@ public:
     // Read-only views for the main window and tests.
     VelAppWidget *currentPage() const { return m_currentPage; }
     int currentGridPage() const { return m_home->shownIndex(); }
-    VelPanel *gridPage(int i) const { return m_gridPages[i]; }
-    VelFavPanel *favPanel() const { return m_favPanel; }
+    VelPanel *gridPage(int i) const { return m_home->page(i); }
+    VelFavPanel *favPanel() const { return m_home->favourites(); }
     PageButtons *pageButtons() const { return m_controls->pageButtons(); }
     SearchBar *searchBar() const { return m_controls->searchBar(); }
     VelPathPane *pathPane() const { return m_controls->pathPane(); }
@@ -254,8 +255,6 @@ private:
     void showGridPage(int page);
 
     QLabel *m_background = nullptr;
-    VelPanel *m_gridPages[GridPageCount] = {};
-    VelFavPanel *m_favPanel = nullptr;
     QString m_userId;
     QString m_token;
     QPointer<VelAppWidget> m_currentPage;
