@@ -203,9 +203,7 @@ void MainView::attachPage()
             connect(online, &OnlineStoreWidget::sessionExpired, this, &MainView::sessionExpired,
                     Qt::UniqueConnection);
     }
-    const bool signedInPage = page->isOnline() || page->kind() == VelAppWidget::KindAppInfo;
-    m_controls->welcomeLabel()->setVisible(signedInPage);
-    m_controls->logoutButton()->setVisible(signedInPage);
+    m_controls->showSignedIn(page->isOnline() || page->kind() == VelAppWidget::KindAppInfo);
     if (page->kind() == VelAppWidget::KindAppInfo)
         connect(page, &VelAppWidget::hasUpdate, this, &MainView::hasUpdate, Qt::UniqueConnection);
     if (auto *local = qobject_cast<LocalGridAppWidget *>(page)) {
@@ -219,8 +217,7 @@ void MainView::attachPage()
                 &MainView::itemOnGridPanelFinishDragged, Qt::UniqueConnection);
     }
 
-    m_controls->pathPane()->setApp(page->app());
-    m_controls->pathPane()->setPathText(page->path());
+    m_controls->showPath(page->app(), page->path());
     page->show();
     setControlsEnabled(true);
     m_controls->searchBar()->setSearchEnabled(page->isOnline());
@@ -330,8 +327,7 @@ void MainView::openStore()
 {
     closeCurrentChain();
     setFavFirst(m_homeApp.get());
-    m_controls->pathPane()->setApp(m_storeApp.get());
-    m_controls->pathPane()->show();
+    m_controls->enterPageArea(m_storeApp.get());
     m_home->shownPage()->hide();
     m_controls->trashLabel()->hide();
     m_controls->backButton()->show();
@@ -378,10 +374,8 @@ void MainView::openStoreFrontPage()
 
 void MainView::openCq()
 {
-    m_controls->pathPane()->setApp(m_cqApp.get());
-    m_controls->pathPane()->show();
-    m_controls->welcomeLabel()->hide();
-    m_controls->logoutButton()->hide();
+    m_controls->enterPageArea(m_cqApp.get());
+    m_controls->showSignedIn(false);
     m_home->shownPage()->hide();
     m_controls->trashLabel()->hide();
     m_controls->backButton()->show();
@@ -425,23 +419,12 @@ void MainView::backClicked()
     }
 
     setFavFirst(m_storeApp.get());
-    if (isBuiltIn(page->app(), StoreId))
-        m_controls->listSelector()->hide();
-    m_controls->pathPane()->setPathText(QString());
-    m_controls->pathPane()->hide();
+    m_controls->leavePageArea(isBuiltIn(page->app(), StoreId));
     m_home->shownPage()->show();
-    m_controls->searchBar()->setSearchEnabled(true);
-    m_controls->trashLabel()->show();
-    m_controls->backButton()->hide();
-    m_controls->welcomeLabel()->hide();
-    m_controls->logoutButton()->hide();
+    m_controls->showHomeHeader();
     discardPage(page);
     setFavDragEnabled(true);
-    m_controls->pageButtons()->setButtonCount(GridPageCount);
-    m_controls->pageButtons()->setCurrentButton(m_home->shownIndex());
-    m_controls->centrePageButtons();
-    m_controls->pageButtons()->show();
-    m_controls->pageButtons()->update();
+    m_controls->showGridPageButtons(GridPageCount, m_home->shownIndex());
     releaseNavigation();
 }
 
@@ -562,8 +545,7 @@ void MainView::searchClicked(QString pattern)
 void MainView::searchLocal(const QString &pattern)
 {
     closeCurrentChain();
-    m_controls->pathPane()->setApp(m_searchApp.get());
-    m_controls->pathPane()->show();
+    m_controls->enterPageArea(m_searchApp.get());
     m_home->shownPage()->hide();
     m_controls->backButton()->show();
     setFavDragEnabled(false);

@@ -154,6 +154,49 @@ void ViewControls::showForHome(int gridPageCount, int shownGridPage)
     m_backButton->hide();
 }
 
+void ViewControls::enterPageArea(VelApp *app)
+{
+    m_pathPane->setApp(app);
+    m_pathPane->show();
+}
+
+void ViewControls::leavePageArea(bool hideListSelector)
+{
+    if (hideListSelector)
+        m_listSelector->hide();
+    m_pathPane->setPathText(QString());
+    m_pathPane->hide();
+}
+
+void ViewControls::showHomeHeader()
+{
+    m_searchBar->setSearchEnabled(true);
+    m_trashLabel->show();
+    m_backButton->hide();
+    showSignedIn(false);
+}
+
+void ViewControls::showGridPageButtons(int gridPageCount, int shownGridPage)
+{
+    m_pageButtons->setButtonCount(gridPageCount);
+    m_pageButtons->setCurrentButton(shownGridPage);
+    centrePageButtons();
+    m_pageButtons->show();
+    m_pageButtons->update();
+}
+
+void ViewControls::showSignedIn(bool on)
+{
+    m_welcomeLabel->setVisible(on);
+    m_logoutButton->setVisible(on);
+}
+
+void ViewControls::showPath(VelApp *app, const QString &path)
+{
+    m_pathPane->setApp(app);
+    m_pathPane->setPathText(path);
+}
+
 void ViewControls::clearForSignIn()
 {
     m_listSelector->hide();

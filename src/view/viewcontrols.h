@@ -7,6 +7,7 @@ class QLabel;
 class QPushButton;
 class QWidget;
 class SearchBar;
+class VelApp;
 class VelAppWidget;
 class VelComboBox;
 class VelPathPane;
@@ -42,6 +43,15 @@ public:
     void updatePageButtons(const VelAppWidget *page);
     void setEnabled(bool on);
     void showForHome(int gridPageCount, int shownGridPage);
+    // The path line names the app whose pages open.
+    void enterPageArea(VelApp *app);
+    // Back to the home grid: the path line goes (and the list selector of
+    // a store chain).
+    void leavePageArea(bool hideListSelector);
+    void showHomeHeader();
+    void showGridPageButtons(int gridPageCount, int shownGridPage);
+    void showSignedIn(bool on);
+    void showPath(VelApp *app, const QString &path);
     // What a sign-in page replacing the store chain leaves.
     void clearForSignIn();
     void welcome(const QString &userId);
