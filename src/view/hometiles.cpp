@@ -37,6 +37,13 @@ HomeTiles::HomeTiles(QWidget *view, int favouriteSlots) : m_view(view)
     m_favourites->move(FavPanelPosition);
 }
 
+void HomeTiles::switchTo(int page)
+{
+    m_pages[m_current]->hide();
+    m_current = page;
+    m_pages[page]->show();
+}
+
 void HomeTiles::buildPendingTiles() const
 {
     for (VelPanel *page : m_pages)

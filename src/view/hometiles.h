@@ -34,7 +34,8 @@ public:
     VelPanel *page(int i) const { return m_pages[i]; }
     VelPanel *shownPage() const { return m_pages[m_current]; }
     int shownIndex() const { return m_current; }
-    void setShownIndex(int page) { m_current = page; }
+    // Hides the page shown and shows the given one.
+    void switchTo(int page);
     int firstPageWithRoom() const;
     void buildPendingTiles() const;
 

@@ -477,10 +477,8 @@ void MainView::pageButtonCliked(int page)
     if (page == m_home->shownIndex() || page < 0 || page >= GridPageCount)
         return;
     m_controls->pageButtons()->setButtonsEnabled(false);
-    m_home->shownPage()->hide();
-    m_home->page(page)->show();
-    m_home->setShownIndex(page);
-    if (ThumbnailItem *first = m_home->page(page)->firstTile())
+    m_home->switchTo(page);
+    if (ThumbnailItem *first = m_home->shownPage()->firstTile())
         first->setFocus();
     else
         m_background->setFocus();
@@ -721,9 +719,7 @@ void MainView::showGridPage(int page)
 {
     if (page == m_home->shownIndex())
         return;
-    m_home->shownPage()->hide();
-    m_home->setShownIndex(page);
-    m_home->page(page)->show();
+    m_home->switchTo(page);
     m_controls->pageButtons()->setCurrentButton(page);
 }
 
