@@ -2,8 +2,8 @@
 
 #include "store/boughtappsstorewidget.h"
 #include "store/categoryliststorewidget.h"
-#include "store/rankedliststorewidget.h"
 #include "store/searchresultstorewidget.h"
+#include "store/specialonlineappsstorewidget.h"
 #include "store/toppagestorewidget.h"
 
 OnlineStoreWidget *StoreListPages::listPage(int entry, VelApp *app, const QString &userId,
