@@ -1,5 +1,6 @@
 #include "local/thumbnailitem.h"
 
+#include "local/runningmarker.h"
 #include "model/velapp.h"
 #include "model/velglobalapp.h"
 #include "model/vellocalapp.h"
@@ -104,6 +105,7 @@ ThumbnailItem::ThumbnailItem(VelApp *app, int index, QSize size, QWidget *parent
             updateProgress();
         else
             m_progressLabel->hide();
+        addRunningMarker(local->id());
     }
 
     setFocusPolicy(Qt::WheelFocus);
@@ -306,4 +308,13 @@ void ThumbnailItem::focusOutEvent(QFocusEvent *ev)
     m_titleLabel->setStyleSheet(QString::fromLatin1(UnfocusedTitleStyle));
     setStyleSheet(QString::fromLatin1(UnfocusedTileStyle));
     update();
+}
+
+// ---- running marker ----------------------------------------------------------
+
+void ThumbnailItem::addRunningMarker(const QString &appId)
+{
+    const int iconTop = (IconStripHeight - IconSide) / 2;
+    m_runningMarker =
+        new RunningMarker(appId, this, m_tileSize.width(), IconSide, iconTop + IconSide);
 }

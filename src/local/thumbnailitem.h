@@ -10,6 +10,7 @@
 
 class QLabel;
 class RatingBar;
+class RunningMarker;
 
 // The tile of one app: picture, shortened name, hover text; for store apps a
 // rating and an update marker, for installed apps a download progress strip.
@@ -51,6 +52,8 @@ public:
     QLabel *updateLabel() const { return m_updateLabel; }
     QLabel *progressLabel() const { return m_progressLabel; }
     RatingBar *ratingBar() const { return m_ratingBar; }
+    // Installed apps only: shown while the app runs.
+    RunningMarker *runningMarker() const { return m_runningMarker; }
 
     QSize sizeHint() const override { return m_tileSize; }
 
@@ -110,4 +113,7 @@ private:
     // What the strip shows now, so unchanged pixels are not painted again.
     int m_shownProgressFill = -1;
     bool m_shownProgressDownloading = false;
+
+    void addRunningMarker(const QString &appId);
+    RunningMarker *m_runningMarker = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "view/appprocesses.h"
 
 #include "install/safename.h"
+#include "local/runningapps.h"
 #include "model/vellocalapp.h"
 #include "view/velprocess.h"
 
@@ -9,11 +10,27 @@
 
 AppProcesses::AppProcesses(QObject *parent) : QObject(parent) {}
 
+// The processes go with this object, and no tile may show them as running.
+AppProcesses::~AppProcesses()
+{
+    const QList<velProcess *> processes = m_processes;
+    m_processes.clear();
+    for (const velProcess *process : processes)
+        showRunning(process->appId());
+}
+
+void AppProcesses::showRunning(const QString &id)
+{
+    RunningApps::instance()->setRunning(id, isRunning(id));
+}
+
 AppProcesses::Launch AppProcesses::launch(const VelLocalApp *app)
 {
     const QString id = app->id();
-    if (id == QLatin1String(SingleInstanceAppId) && isRunning(id))
+    if (id == QLatin1String(SingleInstanceAppId) && isRunning(id)) {
+        RunningApps::instance()->remind(id);
         return Launch::AlreadyRunning;
+    }
     const QString folder = app->dirPath();
     // The executable's name came from the store: it must name a file inside
     // the app's own folder.
@@ -26,6 +43,7 @@ AppProcesses::Launch AppProcesses::launch(const VelLocalApp *app)
     process->setProgram(velProcess::commandFor(folder + QLatin1Char('/') + app->exeName()));
     connect(process, &velProcess::finishResult, this, &AppProcesses::processFinished);
     m_processes.append(process);
+    showRunning(id);
     process->start();
     return Launch::Started;
 }
@@ -36,6 +54,7 @@ void AppProcesses::finished(velProcess *process)
     // One instance only: when one ends, every other one goes too.
     if (process->appId() == QLatin1String(SingleInstanceAppId))
         kill(process->appId());
+    showRunning(process->appId());
     process->deleteLater();
 }
 
@@ -64,6 +83,7 @@ void AppProcesses::kill(const QString &id)
         m_processes.removeOne(process);
         process->kill();
     }
+    showRunning(id);
     waitAfterKill();
 }
 
@@ -71,7 +91,9 @@ void AppProcesses::killAll()
 {
     const QList<velProcess *> processes = m_processes;
     m_processes.clear();
-    for (velProcess *process : processes)
+    for (velProcess *process : processes) {
         process->kill();
+        showRunning(process->appId());
+    }
     waitAfterKill();
 }

@@ -8,7 +8,8 @@ class VelLocalApp;
 class velProcess;
 
 // The apps started from their tiles: one process each, the app that runs
-// once at a time, and stopping them.
+// once at a time, and stopping them. The tiles learn which apps run through
+// RunningApps.
 class AppProcesses : public QObject
 {
     Q_OBJECT
@@ -24,6 +25,7 @@ public:
     };
 
     explicit AppProcesses(QObject *parent = nullptr);
+    ~AppProcesses() override;
 
     Launch launch(const VelLocalApp *app);
     // A process's end report; the process is freed from the event loop.
@@ -41,6 +43,8 @@ signals:
 
 private:
     static void waitAfterKill();
+    // Tells the tiles whether the app still has a process.
+    void showRunning(const QString &id);
 
     QList<velProcess *> m_processes;
 };

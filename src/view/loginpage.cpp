@@ -1,5 +1,6 @@
 #include "view/loginpage.h"
 
+#include "view/busycursor.h"
 #include "ws/wsrequestbuilder.h"
 #include "ws/wsresponseparser.h"
 
@@ -98,8 +99,13 @@ void LoginPage::loginClicked()
     int errorCode = StartCode;
     QString token;
     QPointer<LoginPage> self(this);
-    wsResponseParser::WS_Authenticate(
-        wsRequestBuilder::WS_Authenticate(user, m_passwordEdit->text()), errorCode, token);
+    // A slow store: the attempt shows that it waits, and cannot be repeated.
+    m_loginButton->setEnabled(false);
+    {
+        const BusyCursor busy(this);
+        wsResponseParser::WS_Authenticate(
+            wsRequestBuilder::WS_Authenticate(user, m_passwordEdit->text()), errorCode, token);
+    }
     if (!self || m_closed)
         return;
 
@@ -113,6 +119,7 @@ void LoginPage::loginClicked()
         refuse(QLatin1String(RefusedText), true);
         return;
     }
+    // The button stays disabled: the page is about to be replaced.
     disconnect(m_loginButton, &QPushButton::clicked, this, &LoginPage::loginClicked);
     emit success(user, token);
 }
@@ -129,6 +136,7 @@ void LoginPage::refuse(const QString &text, bool clearPassword)
     if (clearPassword)
         m_passwordEdit->clear();
     m_passwordEdit->setFocus();
+    m_loginButton->setEnabled(true);
     m_busy = false;
 }
 

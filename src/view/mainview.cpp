@@ -14,6 +14,7 @@
 #include "model/vellocalapp.h"
 #include "store/onlinestorewidget.h"
 #include "store/toppagestorewidget.h"
+#include "view/busycursor.h"
 #include "view/downloadcoordinator.h"
 #include "view/loginpage.h"
 #include "view/storelistpages.h"
@@ -399,8 +400,15 @@ void MainView::openCq()
 
 void MainView::backClicked()
 {
-    if (!m_currentPage || m_navigationLocked)
+    if (m_navigationLocked)
         return;
+    if (!m_currentPage) {
+        // The store's first page failed to load: the page area is empty, and
+        // back leads home.
+        if (!m_controls->backButton()->isHidden())
+            showHome();
+        return;
+    }
     lockNavigation();
     VelAppWidget *page = m_currentPage;
     VelAppWidget *previous = page->previous();
@@ -620,12 +628,15 @@ void MainView::successLogin(QString userId, QString token)
         return;
     }
 
-    m_controls->welcome(userId);
     setControlsEnabled(false);
     VelApp *app = signIn ? signIn->app() : m_storeApp.get();
     QPointer<TopPageStoreWidget> front =
         new TopPageStoreWidget(app, m_userId, m_token, this, nullptr, -1, 0);
-    const int status = front->loadPage();
+    int status = 0;
+    {
+        const BusyCursor busy(this);
+        status = front->loadPage();
+    }
     if (!self)
         return;
     if (!front || status > 1) {
@@ -640,6 +651,8 @@ void MainView::successLogin(QString userId, QString token)
     discardPage(signIn);
     m_currentPage = front.data();
     m_listEntry = ListAll;
+    // Only now: never beside the sign-in form.
+    m_controls->welcome(userId);
     attachPage();
     m_controls->listSelector()->setCurrentIndex(ListAll);
     m_controls->listSelector()->show();

@@ -4,6 +4,7 @@
 #include "install/velupdate.h"
 #include "model/velglobalapp.h"
 #include "view/appprocesses.h"
+#include "view/busycursor.h"
 #include "view/downloadcoordinator.h"
 #include "ws/systeminfo.h"
 #include "ws/wsrequestbuilder.h"
@@ -51,6 +52,7 @@ int SelfUpdateOffer::fetchStoreVersion(const Session &session, QString &version)
 {
     int code = 0;
     VelGlobalApp *record = nullptr;
+    const BusyCursor busy(m_view);
     wsResponseParser::WS_GetAppInfor(
         wsRequestBuilder::WS_GetAppInfor(session.userId, QLatin1String(SelfUpdateAppId),
                                          session.token),

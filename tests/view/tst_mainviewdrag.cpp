@@ -1,6 +1,7 @@
 #include "app/velmessagebox.h"
 #include "local/dragitem.h"
 #include "local/localsearchappwidget.h"
+#include "local/runningmarker.h"
 #include "local/searchbar.h"
 #include "local/searchbox.h"
 #include "local/thumbnailitem.h"
@@ -264,6 +265,41 @@ private slots:
         QCOMPARE(m_view->processes().size(), 1);
         QVERIFY(!m_view->isNavigationLocked());
         m_view->killAllApps();
+    }
+
+    // A started app's tile shows that it runs until its process ends; asked
+    // again, the app that runs once at a time blinks the mark instead.
+    void runningMarker()
+    {
+        writeRegistry({{"13551", "Brain Monitor", 0, false}});
+        startView();
+        makeAppFolder(QStringLiteral("13551"),
+                      QStringLiteral("while [ ! -e stop ]; do sleep 0.05; done"));
+        ThumbnailItem *tile = m_view->gridPage(0)->tileAt(0, 0);
+        RunningMarker *marker = tile->runningMarker();
+        QVERIFY(marker);
+        QVERIFY(marker->isHidden());
+        QTest::mouseDClick(tile, Qt::LeftButton);
+        QVERIFY(m_view->isRunning(QStringLiteral("13551")));
+        QVERIFY(!marker->isHidden());
+        // A tile made while the app runs shows it too.
+        ThumbnailItem copy(tile->app(), 0, tile->size());
+        QVERIFY(!copy.runningMarker()->isHidden());
+
+        QTRY_VERIFY(!tile->isExecutePending());
+        QTest::mouseDClick(tile, Qt::LeftButton);
+        QCOMPARE(m_view->processes().size(), 1);
+        QVERIFY(marker->isBlinking());
+        QVERIFY(marker->isHidden());
+        QTRY_VERIFY(!marker->isBlinking());
+        QVERIFY(!marker->isHidden());
+
+        QFile stop(appFolder("13551") + QStringLiteral("/stop"));
+        QVERIFY(stop.open(QIODevice::WriteOnly));
+        stop.close();
+        QTRY_VERIFY(!m_view->isRunning(QStringLiteral("13551")));
+        QVERIFY(marker->isHidden());
+        QVERIFY(copy.runningMarker()->isHidden());
     }
 
     // The view goes while one of its questions waits for an answer: the

@@ -464,6 +464,79 @@ private slots:
         QCOMPARE(m_proxy->count("WS_Authenticate"), 0);
     }
 
+    // A store that stopped answering: the store's first page fails, and
+    // back (or Home) leads from the empty page area to the home grid.
+    void backOutOfFailedStorePage()
+    {
+        startScriptedStore(QStringLiteral("1.0.0.10b"));
+        view()->successLogin(QStringLiteral("demo"), QStringLiteral("t"));
+        QVERIFY(qobject_cast<TopPageStoreWidget *>(view()->currentPage()));
+        QTest::mouseClick(view()->backButton(), Qt::LeftButton);
+        QVERIFY(!view()->currentPage());
+        m_scripted.reset();
+
+        openFailingStore();
+        QTest::mouseClick(view()->backButton(), Qt::LeftButton);
+        verifyHomeGrid();
+
+        openFailingStore();
+        clickFavAfterPause(0); // Home
+        verifyHomeGrid();
+    }
+
+    // The sign-in waits for the store: a wait cursor over the window and the
+    // Login button disabled through every call, and the welcome line only
+    // once the form is gone.
+    void slowSignInShowsBusy()
+    {
+        startScriptedStore(QStringLiteral("1.0.0.10b"));
+        openStore();
+        QPointer<LoginPage> login = qobject_cast<LoginPage *>(view()->currentPage());
+        QPointer<QPushButton> button =
+            login->findChild<QPushButton *>(QStringLiteral("loginButton"));
+        struct Seen
+        {
+            QByteArray method;
+            bool waitCursor;
+            bool loginEnabled;
+            bool welcomeBesideForm;
+        };
+        QList<Seen> seen;
+        connect(m_scripted.get(), &LocalHttpServer::requestReceived, this,
+                [&](const LocalHttpServer::Request &request) {
+                    const bool form = login && login->isVisible();
+                    seen.append({serviceMethod(request.body),
+                                 view()->cursor().shape() == Qt::WaitCursor,
+                                 button && button->isEnabled(),
+                                 form && view()->welcomeLabel()->isVisible()});
+                });
+        auto *password = login->findChild<QLineEdit *>(QStringLiteral("passwordEdit"));
+        login->findChild<QLineEdit *>(QStringLiteral("userEdit"))->setText(QStringLiteral("demo"));
+        // Refused first: the button and the cursor come back.
+        password->setText(QStringLiteral("wrong"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(login->findChild<QLabel *>(QStringLiteral("lbMess"))->text(),
+                 QStringLiteral("Invalid user or password!"));
+        QVERIFY(button->isEnabled());
+        QVERIFY(view()->cursor().shape() != Qt::WaitCursor);
+
+        password->setText(QStringLiteral("demo"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<TopPageStoreWidget *>(view()->currentPage()));
+
+        QList<QByteArray> methods;
+        for (const Seen &call : std::as_const(seen)) {
+            methods.append(call.method);
+            QVERIFY2(call.waitCursor, call.method.constData());
+            QVERIFY2(!call.loginEnabled, call.method.constData());
+            QVERIFY2(!call.welcomeBesideForm, call.method.constData());
+        }
+        QCOMPARE(methods, QList<QByteArray>({"WS_Authenticate", "WS_Authenticate", "WS_GetAppInfor",
+                                             "WS_SearchAppsCount", "WS_SearchApps"}));
+        QVERIFY(view()->cursor().shape() != Qt::WaitCursor);
+        QVERIFY(view()->welcomeLabel()->isVisible());
+    }
+
     void welcomeText_data()
     {
         QTest::addColumn<QString>("userId");
@@ -575,6 +648,37 @@ private slots:
 private:
     MainView *view() const { return m_window ? m_windowView : m_view.get(); }
 
+    static QByteArray serviceMethod(const QByteArray &document)
+    {
+        const int start = document.indexOf("<methodName>") + int(qstrlen("<methodName>"));
+        return document.mid(start, document.indexOf("</methodName>") - start);
+    }
+
+    // Store, with the store gone: the failure is reported and the page area
+    // stays empty.
+    void openFailingStore()
+    {
+        MessageBoxAnswerer answer(VelMessageBox::Ok);
+        clickFavAfterPause(0);
+        QVERIFY(answer.wait());
+        QVERIFY(answer.text().startsWith(
+            QStringLiteral("Error! Problem occurs when requesting data!")));
+        QVERIFY(!view()->currentPage());
+        QVERIFY(!view()->backButton()->isHidden());
+    }
+
+    void verifyHomeGrid()
+    {
+        QVERIFY(!view()->currentPage());
+        QVERIFY(view()->gridPage(view()->currentGridPage())->isVisible());
+        QVERIFY(view()->backButton()->isHidden());
+        QVERIFY(view()->pathPane()->isHidden());
+        QVERIFY(!view()->trashLabel()->isHidden());
+        QCOMPARE(view()->favPanel()->appAt(0), view()->storeApp());
+        QCOMPARE(view()->pageButtons()->buttonCount(), 3);
+        QVERIFY(!view()->isNavigationLocked());
+    }
+
     void startStore(const QStringList &options = {}, bool inWindow = false)
     {
         SimulatedHeadset::reset();
@@ -597,8 +701,9 @@ private:
         QVERIFY(QTest::qWaitForWindowActive(shown));
     }
 
-    // A scripted store: every call succeeds, lists are empty, and the
-    // client's record has `version` (no record at all when null).
+    // A scripted store: every call succeeds (but a sign-in with the password
+    // "wrong"), lists are empty, and the client's record has `version` (no
+    // record at all when null).
     void startScriptedStore(const QString &version)
     {
         m_scripted = std::make_unique<LocalHttpServer>();
@@ -607,6 +712,10 @@ private:
         m_scripted->setHandler([version](const LocalHttpServer::Request &request) {
             QString members = QStringLiteral("<member><name>error_code</name><value>0</value>"
                                              "</member>");
+            // One password is refused.
+            if (request.body.contains("WS_Authenticate") && request.body.contains(">wrong<"))
+                members = QStringLiteral("<member><name>error_code</name><value>2</value>"
+                                         "</member>");
             if (request.body.contains("WS_SearchAppsCount"))
                 members += QStringLiteral("<member><name>COUNT</name><value>0</value></member>");
             if (request.body.contains("WS_GetAppInfor")) {
