@@ -183,7 +183,10 @@ void MainView::buildBuiltInApps()
 void MainView::loadStoreXml()
 {
     StoreXml xml;
-    xml.load(QLatin1String(StoreXml::FileName));
+    if (!xml.load(QLatin1String(StoreXml::FileName)) && !xml.unreadableMessage().isEmpty())
+        QTimer::singleShot(0, this, [this, text = xml.unreadableMessage()] {
+            VelMessageBox::ask(text, VelMessageBox::Ok, this);
+        });
     for (int page = 0; page < GridPageCount; ++page) {
         for (VelLocalApp *app : xml.appsOnPanel(page)) {
             app->setParent(this);
