@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QSaveFile>
+#include <QSet>
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
 
@@ -491,9 +492,17 @@ bool StoreXml::save(const QString &path) const
         return false;
     QList<Record> records;
     records.reserve(m_apps.size() + state.heldBack.size());
-    for (const VelLocalApp *app : m_apps)
+    QSet<QString> ids;
+    for (const VelLocalApp *app : m_apps) {
         records.append(recordOf(*app));
-    records.append(state.heldBack);
+        ids.insert(app->id());
+    }
+    // A kept record of an app that is in the list again (installed anew) is
+    // the old copy of it.
+    for (const Record &r : state.heldBack) {
+        if (r.id.isEmpty() || !ids.contains(r.id))
+            records.append(r);
+    }
     const QByteArray bytes = composeFile(records);
 
     return replaceFile(path, bytes);

@@ -660,6 +660,18 @@ void TestStoreXml::tenThousandRecordsRoundTrip()
     QCOMPARE(back.size(), Count - 1);
     QCOMPARE(back.mid(0, built.size() - 1), written.mid(1, built.size() - 1));
     QCOMPARE(back.mid(built.size() - 1), written.mid(built.size()));
+
+    // An app kept aside and installed anew is written once, as it is now.
+    Record again = written.last();
+    again.name = QStringLiteral("Installed anew");
+    again.panelIndex = 1;
+    owned.emplace_back(StoreXml::newApp(again));
+    out.addApp(owned.back().get());
+    QVERIFY(out.save(path));
+    const QList<Record> reinstalled = StoreXml::parse(readFile(path)).records;
+    QCOMPARE(reinstalled.size(), Count - 1);
+    QCOMPARE(reinstalled.at(built.size() - 1), again);
+    QCOMPARE(reinstalled.last(), written.at(Count - 2));
 }
 
 void TestStoreXml::unreadableFileIsNeverWritten_data()
