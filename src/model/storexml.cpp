@@ -409,8 +409,8 @@ bool StoreXml::load(const QString &path)
     m_loadFailed = false;
     m_badCopyPath.clear();
     m_unreadableMessage.clear();
-    FileState &state = fileStates()[stateKey(path)];
-    state = FileState();
+    const QString key = stateKey(path);
+    fileStates().remove(key);
     QByteArray bytes;
     QString cause;
     const Reading reading = readExisting(path, &bytes, &cause);
@@ -418,7 +418,7 @@ bool StoreXml::load(const QString &path)
         return false;
     if (reading == Reading::Failed) {
         // Whatever is in there, a save would put an empty list in its place.
-        state.unreadable = true;
+        fileStates()[key].unreadable = true;
         m_unreadableMessage =
             QLatin1String(UnreadableText)
                 .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), cause);
@@ -434,7 +434,10 @@ bool StoreXml::load(const QString &path)
         m_badCopyPath = keepAside(path, bytes);
         return true;
     }
-    takeRecords(parsed.records, preloaded ? &preloaded->icons : nullptr, &state.heldBack);
+    QList<Record> heldBack;
+    takeRecords(parsed.records, preloaded ? &preloaded->icons : nullptr, &heldBack);
+    if (!heldBack.isEmpty())
+        fileStates()[key].heldBack = std::move(heldBack);
     return true;
 }
 
