@@ -477,8 +477,10 @@ void StoreXml::takeRecords(const QList<Record> &records, const QHash<QString, QI
             heldBack->append(r);
             continue;
         }
-        onPage[r.panelIndex] += hasPage ? 1 : 0;
-        onStrip += r.special ? 1 : 0;
+        if (hasPage)
+            ++onPage[r.panelIndex];
+        if (r.special)
+            ++onStrip;
         VelLocalApp *app = newApp(r);
         const auto icon =
             icons ? icons->constFind(r.iconPath) : QHash<QString, QImage>::const_iterator();
