@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyleOption>
 
 namespace {
 
@@ -298,6 +299,15 @@ void ThumbnailItem::focusInEvent(QFocusEvent *ev)
     QWidget::focusInEvent(ev);
     m_titleLabel->setStyleSheet(QString::fromLatin1(FocusedTitleStyle));
     update();
+}
+
+// A widget subclass paints no style sheet background of its own.
+void ThumbnailItem::paintEvent(QPaintEvent *)
+{
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 }
 
 void ThumbnailItem::focusOutEvent(QFocusEvent *ev)

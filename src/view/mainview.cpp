@@ -30,6 +30,7 @@
 #include "view/velcombobox.h"
 #include "view/velpathpane.h"
 #include "view/velprocess.h"
+#include "ws/servicefailure.h"
 #include "ws/systeminfo.h"
 #include "ws/wsrequestbuilder.h"
 #include "ws/wsresponseparser.h"
@@ -835,7 +836,7 @@ void MainView::successLogin(QString userId, QString token)
     if (!self)
         return;
     if (code > 2) {
-        tell(QLatin1String(RequestFailedText));
+        tell(ServiceFailure::lastMessage(QLatin1String(RequestFailedText)));
         if (self)
             releaseNavigation();
         return;
