@@ -1,5 +1,6 @@
 #include "velupdate.h"
 
+#include "app/windowdrag.h"
 #include "install/bufferedfile.h"
 #include "install/downloadrules.h"
 #include "install/linkresolver.h"
@@ -195,6 +196,7 @@ void VelUpdate::mousePressEvent(QMouseEvent *event)
         return;
     }
     m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    m_movedBySystem = WindowDrag::startSystemMove(this);
     event->accept();
 }
 
@@ -204,7 +206,8 @@ void VelUpdate::mouseMoveEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    move(event->globalPosition().toPoint() - m_dragOffset);
+    if (!m_movedBySystem)
+        move(event->globalPosition().toPoint() - m_dragOffset);
     event->accept();
 }
 
