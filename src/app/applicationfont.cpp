@@ -5,9 +5,12 @@
 #include <QFontDatabase>
 
 namespace {
-// Debian's package of faces with the dialog font's metrics.
+// Debian's package of faces with the dialog font's metrics. Its bold file
+// only widens the letters without thickening them, so bold text looks
+// regular; without it the toolkit draws bold by thickening the regular face,
+// which also keeps bold captions inside their boxes.
 const char *const CompatibleFaceDirectory = "/usr/share/wine/fonts/";
-const char *const CompatibleFaceNames[] = {"tahoma.ttf", "tahomabd.ttf"};
+const char *const CompatibleFaceNames[] = {"tahoma.ttf"};
 } // namespace
 
 QStringList ApplicationFont::compatibleFaceFiles()

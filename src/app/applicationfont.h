@@ -15,7 +15,7 @@ public:
     static constexpr const char *DialogFamily = "Tahoma";
     static constexpr const char *FallbackFamily = "Liberation Sans";
 
-    // Files of a face with the dialog font's metrics, regular and bold.
+    // Files of a face with the dialog font's metrics.
     static QStringList compatibleFaceFiles();
     // Registers those files unless the family is installed. Fills the font
     // database on first use (its largest cost); safe on any thread once the
