@@ -82,7 +82,8 @@ ThumbnailItem::ThumbnailItem(VelApp *app, int index, QSize size, QWidget *parent
     m_titleLabel->setFont(titleFont());
     m_titleLabel->setStyleSheet(QString::fromLatin1(TitleStyle));
     m_titleLabel->setAlignment(Qt::AlignCenter);
-    m_titleLabel->move(0, TitleY);
+    // Category tiles are shorter (no rating): their name stays inside.
+    m_titleLabel->move(0, app->kind() == VelApp::CategoryKind ? h - TitleHeight : TitleY);
 
     connect(app, &VelApp::iconLoadedEvent, this, &ThumbnailItem::iconLoaded);
 

@@ -20,9 +20,10 @@ public:
     static constexpr int CellWidth = 96;
     static constexpr int RowHeight = 84;
     static constexpr int StoreRowHeight = 102;
-    // Category tiles have no rating: three rows fit the store page's 222
-    // pixels, so every category shows at once.
-    static constexpr int CategoryRowHeight = 74;
+    // Category tiles have no rating: three rows (and the inner area's spare
+    // height) fit the store page's 222 pixels, so every category shows at
+    // once, without a scroll bar.
+    static constexpr int CategoryRowHeight = 72;
     static constexpr int StoreAppsKind = 1;
     static constexpr int CategoriesKind = 2;
     // Hit test results.

@@ -76,6 +76,7 @@ private slots:
     void progressNotRepaintedWithoutChange();
     void pictureComposedOnce();
     void focusLook();
+    void categoryNameInsideShortTile();
     void dragItem();
 };
 
@@ -449,6 +450,16 @@ void TestThumbnailItem::focusLook()
              QStringLiteral("background-color:transparent;color:black"));
     QCOMPARE(tile->styleSheet(),
              QStringLiteral("background:none; QToolTip {background-color:white} "));
+}
+
+// A category tile is shorter than an app tile: its name sits at its bottom,
+// inside it.
+void TestThumbnailItem::categoryNameInsideShortTile()
+{
+    VelCategory category(QStringLiteral("5"), QStringLiteral("Productivity"), QString());
+    ThumbnailItem tile(&category, 0, QSize(96, 72), nullptr);
+    QCOMPARE(tile.titleLabel()->geometry(), QRect(0, 48, 96, 24));
+    QVERIFY(tile.rect().contains(tile.titleLabel()->geometry()));
 }
 
 void TestThumbnailItem::dragItem()
