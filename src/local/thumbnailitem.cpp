@@ -298,6 +298,10 @@ void ThumbnailItem::keyPressEvent(QKeyEvent *ev)
 void ThumbnailItem::focusInEvent(QFocusEvent *ev)
 {
     QWidget::focusInEvent(ev);
+    // The style left by the last focus-out ("background:none") would hide
+    // the application's grey for a focused tile.
+    if (styleSheet() == QLatin1String(UnfocusedTileStyle))
+        setStyleSheet(QString());
     m_titleLabel->setStyleSheet(QString::fromLatin1(FocusedTitleStyle));
     update();
 }
