@@ -254,7 +254,9 @@ void TestWsInteraction::causeOfEachFailure()
     const QString baseUrl =
         refused ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort()) : m_server->baseUrl();
     m_server->setResponse("/ws/server.php", response);
-    writeSettings(baseUrl, 1);
+    // A short time-out only where the store falls silent: a slow build must
+    // not time out the large reply.
+    writeSettings(baseUrl, response.neverAnswer ? 1 : 0);
     ServiceFailure::record(ServiceFailure::notUnderstood());
 
     int code = 0;
