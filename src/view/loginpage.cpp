@@ -1,6 +1,7 @@
 #include "view/loginpage.h"
 
 #include "view/busycursor.h"
+#include "ws/servicefailure.h"
 #include "ws/wsrequestbuilder.h"
 #include "ws/wsresponseparser.h"
 
@@ -9,6 +10,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 const char *const FieldLabelStyle = "color:#f1592a";
@@ -112,7 +115,7 @@ void LoginPage::loginClicked()
     if (errorCode == wsResponseParser::TransportFailure) {
         // The store was not reached: the password was not refused, so it is
         // kept for the next try.
-        refuse(QLatin1String(UnreachableText), false);
+        refuse(ServiceFailure::lastMessage(QLatin1String(UnreachableText)), false);
         return;
     }
     if (errorCode > 1) {
@@ -127,7 +130,10 @@ void LoginPage::loginClicked()
 void LoginPage::showMessage(const QString &text)
 {
     m_message->setText(text);
-    m_message->resize(MessageWidth, RowHeight);
+    // A failure's cause stands on a line of its own, under the sentence.
+    const int lines = int(text.count(QLatin1Char('\n'))) + 1;
+    m_message->resize(MessageWidth,
+                      std::max(RowHeight, lines * m_message->fontMetrics().lineSpacing()));
 }
 
 void LoginPage::refuse(const QString &text, bool clearPassword)

@@ -6,6 +6,7 @@
 #include "view/appprocesses.h"
 #include "view/busycursor.h"
 #include "view/downloadcoordinator.h"
+#include "ws/servicefailure.h"
 #include "ws/systeminfo.h"
 #include "ws/wsrequestbuilder.h"
 #include "ws/wsresponseparser.h"
@@ -58,6 +59,11 @@ int SelfUpdateOffer::fetchStoreVersion(const Session &session, QString &version)
                                          session.token),
         code, record);
     const std::unique_ptr<VelGlobalApp> owned(record);
+    // A reply that is no reply document (an empty one, say) names no
+    // version: there is nothing to compare, and the sign-in goes on.
+    if (code == wsResponseParser::TransportFailure &&
+        ServiceFailure::last().kind() == ServiceFailure::Kind::NotUnderstood)
+        return 0;
     if (code > 1)
         return code;
     version = record ? record->version() : QString();

@@ -38,7 +38,8 @@ public:
     Outcome afterSignIn(const Session &session);
 
     // 0 when obtained; otherwise the request's error code. A reply without a
-    // record leaves `version` null: there is nothing to compare.
+    // record, or one that is no reply document at all, leaves `version`
+    // null: there is nothing to compare.
     int fetchStoreVersion(const Session &session, QString &version);
     // True when the client hands over to the updater and closes.
     bool offerUpdate(const Session &session, const QString &storeVersion);

@@ -203,7 +203,11 @@ private slots:
         QSignalSpy success(s.page, &LoginPage::success);
         QTest::mouseClick(s.login, Qt::LeftButton);
         QTRY_COMPARE(s.message->text(),
-                     QStringLiteral("Error! Problem occurs when requesting data!"));
+                     QStringLiteral("Error! Problem occurs when requesting data!\n"
+                                    "The store did not answer (%1).")
+                         .arg(deadUrl));
+        // The cause has a line of its own.
+        QVERIFY(s.message->height() >= 2 * s.message->fontMetrics().lineSpacing());
         QCOMPARE(s.password->text(), QLatin1String(DemoPassword));
         QCOMPARE(success.count(), 0);
         // And the page is not stuck.

@@ -37,6 +37,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 // The store branches of the main view, end to end against the demo store
 // (through a relay that records every service call).
@@ -577,6 +578,43 @@ private slots:
         QVERIFY(qobject_cast<TopPageStoreWidget *>(view()->currentPage()));
     }
 
+    void unusableVersionReply_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("empty reply") << 200 << QByteArray() << QString();
+        QTest::newRow("no document") << 200 << QByteArray("Service down") << QString();
+        QTest::newRow("HTTP status 503")
+            << 503 << QByteArray()
+            << QStringLiteral("Error! Problem occurs when requesting data!\n"
+                              "The store answered with HTTP status 503.");
+    }
+
+    // A version reply that is no reply document names no version: the
+    // comparison is skipped and the sign-in goes on. A store that answers
+    // with an error status has failed, and the message says how.
+    void unusableVersionReply()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, failure);
+        startScriptedStore(QStringLiteral("1.0.0.10b"), LocalHttpServer::status(status, body));
+        MessageBoxAnswerer answer(VelMessageBox::Ok);
+        view()->successLogin(QStringLiteral("demo"), QStringLiteral("t"));
+        if (failure.isEmpty()) {
+            QVERIFY(qobject_cast<TopPageStoreWidget *>(view()->currentPage()));
+            QCOMPARE(answer.answered(), 0);
+            QVERIFY(view()->welcomeLabel()->isVisible());
+        } else {
+            QCOMPARE(answer.answered(), 1);
+            QCOMPARE(answer.text(), failure);
+            QVERIFY(!qobject_cast<TopPageStoreWidget *>(view()->currentPage()));
+        }
+        QCOMPARE(view()->userId(), QStringLiteral("demo"));
+        QVERIFY(!view()->isNavigationLocked());
+    }
+
     void updateOffer_data()
     {
         QTest::addColumn<QString>("storeVersion");
@@ -704,12 +742,16 @@ private:
     // A scripted store: every call succeeds (but a sign-in with the password
     // "wrong"), lists are empty, and the client's record has `version` (no
     // record at all when null).
-    void startScriptedStore(const QString &version)
+    // `versionAnswer`, when given, answers the version request instead.
+    void startScriptedStore(const QString &version,
+                            const std::optional<LocalHttpServer::Response> &versionAnswer = {})
     {
         m_scripted = std::make_unique<LocalHttpServer>();
         QVERIFY(m_scripted->listen());
         QVERIFY(DemoServer::writeSettings(m_scripted->baseUrl()));
-        m_scripted->setHandler([version](const LocalHttpServer::Request &request) {
+        m_scripted->setHandler([version, versionAnswer](const LocalHttpServer::Request &request) {
+            if (versionAnswer && request.body.contains("WS_GetAppInfor"))
+                return *versionAnswer;
             QString members = QStringLiteral("<member><name>error_code</name><value>0</value>"
                                              "</member>");
             // One password is refused.
