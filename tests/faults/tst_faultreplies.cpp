@@ -48,7 +48,8 @@ enum class Outcome
     ListKept,    // failure dialog, the front page stays
     NoLink,      // "Can't find link ...", the detail page stays, no download
     Quiet,       // nothing shown, the detail page stays
-    SignedOut    // the sign-in page, Session ended
+    SignedOut,   // the sign-in page, Session ended
+    SignedIn     // nothing shown, the front page (a version reply not understood)
 };
 
 struct Case
@@ -155,8 +156,9 @@ private slots:
         QTest::addColumn<FaultRelay::Fault>("fault");
         for (const Case &c : Cases) {
             for (const auto &f : Faults) {
-                QTest::addRow("%s %s", c.method, f.name) << QString::fromLatin1(c.method) << c.path
-                                                         << c.listEntry << c.outcome << f.fault;
+                QTest::addRow("%s %s", c.method, f.name)
+                    << QString::fromLatin1(c.method) << c.path << c.listEntry
+                    << outcomeOf(c, f.fault) << f.fault;
             }
         }
     }
@@ -219,7 +221,7 @@ private slots:
             auto *login = qobject_cast<LoginPage *>(m_view->currentPage());
             QVERIFY(login && login == before);
             QCOMPARE(login->findChild<QLabel *>(QStringLiteral("lbMess"))->text(),
-                     QLatin1String(LoginPage::UnreachableText));
+                     QLatin1String(LoginPage::UnreachableText) + cause);
             QCOMPARE(login->findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->text(),
                      QStringLiteral("demo"));
             QVERIFY(m_view->userId().isEmpty());
@@ -249,6 +251,10 @@ private slots:
         case Outcome::SignedOut:
             QVERIFY(qobject_cast<LoginPage *>(m_view->currentPage()));
             QVERIFY(m_view->userId().isEmpty());
+            break;
+        case Outcome::SignedIn:
+            QVERIFY(front());
+            QCOMPARE(m_view->userId(), QStringLiteral("demo"));
             break;
         }
         QCOMPARE(answer.texts(), texts);
@@ -311,9 +317,19 @@ private:
     static int expectedDialogs(Outcome outcome)
     {
         return outcome == Outcome::Unreachable || outcome == Outcome::Quiet ||
-                       outcome == Outcome::SignedOut
+                       outcome == Outcome::SignedOut || outcome == Outcome::SignedIn
                    ? 0
                    : 1;
+    }
+
+    // A version reply that is no reply document names no version to
+    // compare: the sign-in goes on.
+    static Outcome outcomeOf(const Case &c, FaultRelay::Fault fault)
+    {
+        const bool notUnderstood = fault == FaultRelay::Garbage || fault == FaultRelay::Truncated;
+        if (qstrcmp(c.method, "WS_GetAppInfor") == 0 && notUnderstood)
+            return Outcome::SignedIn;
+        return c.outcome;
     }
 
     TopPageStoreWidget *front() const

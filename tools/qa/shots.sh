@@ -130,6 +130,60 @@ take_readability_shots() {
     end_demo
 }
 
+# Stops the demo store under the running client (run.sh's own child).
+stop_store() {
+    local server
+    for server in $(pgrep -P "$run_pid"); do
+        [ "$(cat "/proc/$server/comm" 2>/dev/null)" = "velstore-server" ] && kill "$server"
+    done
+    sleep 1
+}
+
+# A slow sign-in (Login disabled while it waits, no welcome beside the form),
+# the Store failing once the store is stopped (back leads home from there),
+# a sign-in the store does not answer, and the mark of a running app.
+take_feedback_shots() {
+    start_demo -- --latency-ms 1500
+    # shellcheck disable=SC2046
+    qa_click $(qa_fav_slot 0) 1.5
+    qa_click 356 265 0.3
+    qa_key ctrl+a
+    qa_type demo
+    qa_click 356 291 0.3
+    qa_type demo
+    qa_key Return
+    sleep 0.5
+    qa_shot "$WORK/signin-busy.png"
+    sleep 9
+    # shellcheck disable=SC2086
+    qa_click $QA_BACK 1
+    stop_store
+    # shellcheck disable=SC2046
+    qa_click $(qa_fav_slot 0) 2
+    qa_shot "$WORK/store-unreachable.png"
+    qa_key Return
+    # shellcheck disable=SC2086
+    qa_click $QA_BACK 1
+    # shellcheck disable=SC2046
+    qa_click $(qa_fav_slot 0) 1.5
+    qa_sign_in demo demo
+    qa_shot "$WORK/signin-unreachable.png"
+    end_demo
+
+    # A demo folder of its own: one app, in the grid's first place.
+    local DEMO="$WORK/demo-running"
+    start_demo
+    open_store_and_sign_in
+    # shellcheck disable=SC2086
+    qa_click $QA_BACK 1
+    install_from_front_page 2 # Brain Monitor, which runs once at a time
+    wait_for_installs 1
+    # shellcheck disable=SC2046
+    qa_double_click $(qa_grid_cell 0) 1.5
+    qa_shot "$WORK/app-running.png"
+    end_demo
+}
+
 take_update_shots() {
     start_demo --offer-update -- --rate-bytes-per-sec 300000
     open_store_and_sign_in
@@ -147,10 +201,12 @@ qa_install_deps
 qa_start_screen
 take_store_and_install_shots
 take_readability_shots
+take_feedback_shots
 take_update_shots
 mkdir -p "$OUT"
 for shot in screenshot-home store-front detail-page download-progress update-offer \
-    update-progress selector-list store-categories search-typed store-failure; do
+    update-progress selector-list store-categories search-typed store-failure signin-busy \
+    store-unreachable signin-unreachable app-running; do
     cp "$WORK/$shot.png" "$OUT/$shot.png"
 done
 echo "Screenshots in $OUT (run log: $WORK/run.log)"
