@@ -164,14 +164,19 @@ take_feedback_shots() {
     qa_key Return
     # shellcheck disable=SC2086
     qa_click $QA_BACK 1
+    qa_shot "$WORK/store-back-home.png"
+    end_demo
+
+    # A demo folder of its own: one app, in the grid's first place.
+    local DEMO="$WORK/demo-running"
+    start_demo
+    stop_store
     # shellcheck disable=SC2046
     qa_click $(qa_fav_slot 0) 1.5
     qa_sign_in demo demo
     qa_shot "$WORK/signin-unreachable.png"
     end_demo
 
-    # A demo folder of its own: one app, in the grid's first place.
-    local DEMO="$WORK/demo-running"
     start_demo
     open_store_and_sign_in
     # shellcheck disable=SC2086
