@@ -1,8 +1,12 @@
 #pragma once
 
+#include "databaselocation.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace velserver {
 
@@ -14,6 +18,7 @@ struct ServerOptions
     static constexpr const char *DefaultClientVersion = "1.0.0.10b";
     static constexpr const char *DefaultDatabaseFile = "velstore-server.db";
     static constexpr const char *FilesDirBesideDatabase = "velstore-files";
+    static constexpr int MaxWorkers = 8;
 
     int port = DefaultPort;
     QString databaseFile = QString::fromLatin1(DefaultDatabaseFile);
@@ -37,8 +42,18 @@ struct ServerOptions
     // Empty: app 13784's "Release.zip" is the catalogue's placeholder.
     // Otherwise the files under this folder are packed as the release.
     QString releaseDir;
+    // Set by --database; otherwise the SQLite file databaseFile.
+    std::optional<DatabaseLocation> databaseUrl;
+    // Threads for database work and password hashing; 0: one per core, at
+    // most MaxWorkers.
+    int workers = 0;
+    // Apps whose store version is raised above the catalogue's, so the
+    // client sees updates.
+    QStringList newerVersions;
 
     QString effectiveFilesDir() const;
+    DatabaseLocation database() const;
+    int effectiveWorkers() const;
 };
 
 struct ParsedOptions

@@ -76,7 +76,12 @@ void StoreHttpServer::missingHandler(const QHttpServerRequest &, QTcpSocket *soc
 
 void StoreHttpServer::answer(QTcpSocket *socket, const HttpRequestData &request)
 {
-    SiteResponse response = m_site->respond(request);
+    m_site->respondLater(request, socket,
+                         [this, socket](const SiteResponse &response) { send(socket, response); });
+}
+
+void StoreHttpServer::send(QTcpSocket *socket, const SiteResponse &response)
+{
     if (response.filePath.isEmpty()) {
         writeInMemory(socket, response);
         return;

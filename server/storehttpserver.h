@@ -10,6 +10,7 @@ class QTcpSocket;
 namespace velserver {
 
 class StoreSite;
+struct SiteResponse;
 
 // The HTTP side: takes parsed requests from the library's server, waits the
 // configured latency, asks the site for the answer and writes it, streaming
@@ -28,6 +29,7 @@ protected:
 
 private:
     void answer(QTcpSocket *socket, const HttpRequestData &request);
+    void send(QTcpSocket *socket, const SiteResponse &response);
 
     StoreSite *m_site;
     int m_latencyMs;

@@ -94,11 +94,37 @@ SiteResponse StoreSite::respond(const HttpRequestData &request)
     return notFound(QStringLiteral("Nothing lives at this address."));
 }
 
-SiteResponse StoreSite::service(const HttpRequestData &request)
+void StoreSite::respondLater(const HttpRequestData &request, QObject *context,
+                             std::function<void(const SiteResponse &)> done)
+{
+    if (!isServiceCall(request)) {
+        done(respond(request));
+        return;
+    }
+    // The client sends its documents as Latin-1, without a declaration.
+    m_service->handleLater(
+        QString::fromLatin1(request.body), context,
+        [done = std::move(done)](const QByteArray &document) { done(serviceReply(document)); });
+}
+
+bool StoreSite::isServiceCall(const HttpRequestData &request)
+{
+    return request.path == QLatin1String(StorePaths::Service) &&
+           request.method == HttpRequestData::Method::Post && isXmlType(request.contentType);
+}
+
+SiteResponse StoreSite::serviceReply(const QByteArray &document)
 {
     SiteResponse response;
     response.contentType = "text/xml; charset=utf-8";
     response.extraHeaders = {{"Cache-Control", "no-store"}};
+    response.body = document;
+    return response;
+}
+
+SiteResponse StoreSite::service(const HttpRequestData &request)
+{
+    SiteResponse response = serviceReply({});
     if (request.method != HttpRequestData::Method::Post) {
         response.status = HttpStatus::MethodNotAllowed;
         response.body =
@@ -191,8 +217,9 @@ SiteResponse StoreSite::buyPage(const HttpRequestData &request)
                     WebPages::messagePage(QStringLiteral("Not allowed"),
                                           QStringLiteral("Use GET or POST.")));
     }
-    return html(HttpStatus::Ok, WebPages::buyPage(app->name, categoryName, formatPrice(app->price),
-                                                  app->isFree(), message));
+    return html(HttpStatus::Ok,
+                WebPages::buyPage(app->name, categoryName, formatPrice(app->priceCents),
+                                  app->isFree(), message));
 }
 
 SiteResponse StoreSite::frontPage()

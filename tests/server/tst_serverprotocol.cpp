@@ -240,7 +240,7 @@ void TestServerProtocol::replyTextIsAsciiAndExact()
 void TestServerProtocol::appFieldsAreUpperCase()
 {
     AppRecord record = sampleApps().at(1);
-    record.price = 0;
+    record.priceCents = 0;
     UserState user;
     user.rates.insert(record.id, 3);
     const ReplyFields fields = appFields(record, user);
