@@ -194,6 +194,8 @@ private slots:
     void throttledTransferIsComplete();
     void extraFileForThroughput();
     void clientVersionOption();
+    void newerVersionsOption();
+    void newerVersionOfAnUnknownApp();
     void catalogueShape();
 
 private:
@@ -788,6 +790,30 @@ void TestStoreServer::clientVersionOption()
     Store store(m_files.path(), {"--client-version", "1.0.0.11"});
     QVERIFY(store.started());
     QCOMPARE(store.appInfo("13784", store.signIn()).value("VERSION"), QStringLiteral("1.0.0.11"));
+}
+
+void TestStoreServer::newerVersionsOption()
+{
+    Store store(m_files.path(), {"--newer-versions", "13505,13509"});
+    QVERIFY(store.started());
+    const QString token = store.signIn();
+    QCOMPARE(store.appInfo("13505", token).value("VERSION"), QStringLiteral("1.4.3"));
+    QCOMPARE(store.appInfo("13509", token).value("VERSION"), QStringLiteral("1.2"));
+    QCOMPARE(store.appInfo("13501", token).value("VERSION"), QStringLiteral("1.2.0"));
+}
+
+void TestStoreServer::newerVersionOfAnUnknownApp()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(m_files.filePath("template.db"), dir.filePath("store.db")));
+    const ParsedOptions parsed =
+        parseServerOptions({"--port", "0", "--db", dir.filePath("store.db"), "--files-dir",
+                            m_files.path(), "--newer-versions", "13505,99999"});
+    QVERIFY2(parsed.ok, qPrintable(parsed.error));
+    StoreServer server(parsed.options);
+    QString error;
+    QVERIFY(!server.start(&error));
+    QCOMPARE(error, QStringLiteral("--newer-versions: there is no app 99999"));
 }
 
 void TestStoreServer::catalogueShape()
