@@ -40,8 +40,10 @@ QByteArray StoreService::failure(int code, const QString &message)
 
 QByteArray StoreService::databaseFailure()
 {
-    return failure(ErrorCode::Internal,
-                   QStringLiteral("Store database error: %1").arg(m_database->lastError()));
+    // The details name hosts and tables: they go to the operator's log,
+    // not to the client.
+    qWarning("velstore-server: database error: %s", qPrintable(m_database->lastError()));
+    return failure(ErrorCode::Internal, QStringLiteral("Store database error"));
 }
 
 QByteArray StoreService::handle(const QString &requestText)

@@ -203,8 +203,8 @@ SiteResponse StoreSite::buyPage(const HttpRequestData &request)
     QString message;
     if (request.method == HttpRequestData::Method::Post && !app->isFree()) {
         const QString userId = formValue(request.body, QStringLiteral("userid"));
-        const auto stored = m_database->credentials(userId);
-        if (!stored || !stored->matches(formValue(request.body, QStringLiteral("password"))))
+        if (!verifyPassword(m_database->credentials(userId),
+                            formValue(request.body, QStringLiteral("password"))))
             message = QStringLiteral("Invalid user or password!");
         else if (!m_database->addPurchase(userId, app->id))
             message = QStringLiteral("The purchase could not be stored.");
