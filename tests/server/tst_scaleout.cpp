@@ -163,10 +163,13 @@ private:
 class Instance
 {
 public:
-    bool start(const QStringList &arguments)
+    void launch(const QStringList &arguments)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(binary("velstore-server"), arguments);
+    }
+    bool waitForAddress()
+    {
         if (!m_process.waitForStarted(WaitMs))
             return false;
         while (!m_process.canReadLine()) {
@@ -318,8 +321,10 @@ void TestScaleOut::twoInstancesBehindAProxy()
                                 "--files-dir", files, "--exit-with-parent"};
     Instance first;
     Instance second;
-    QVERIFY(first.start(arguments));
-    QVERIFY(second.start(arguments));
+    first.launch(arguments);
+    second.launch(arguments);
+    QVERIFY(first.waitForAddress());
+    QVERIFY(second.waitForAddress());
     Proxy proxy;
     QVERIFY2(proxy.start(work.path(), {first.baseUrl(), second.baseUrl()}, &error),
              qPrintable(error));

@@ -6,6 +6,8 @@
 
 #include "catalogbuilder.h"
 #include "democatalogue.h"
+#include "downloadtickets.h"
+#include "passwordhash.h"
 #include "serveroptions.h"
 #include "storedatabase.h"
 #include "storeserver.h"
@@ -184,6 +186,9 @@ private slots:
     void downloadPageAndFile_data();
     void downloadPageAndFile();
     void downloadIsCountedOnce();
+    void ticketsAreBoundedPerUserAndApp();
+    void ticketsExpireAfterAnHour();
+    void unknownUserCostsTheSameHash();
     void freeAppJoinsPurchases();
     void unknownAddressesAreNotServed_data();
     void unknownAddressesAreNotServed();
@@ -649,6 +654,52 @@ void TestStoreServer::downloadIsCountedOnce()
     const ServiceReply after = store.appInfo("13503", token, "bob");
     QCOMPARE(after.value("HAS_DOWNLOAD"), QStringLiteral("Y"));
     QCOMPARE(after.value("NUM_OF_DOWNLOAD").toInt(), before.value("NUM_OF_DOWNLOAD").toInt() + 1);
+}
+
+void TestStoreServer::ticketsAreBoundedPerUserAndApp()
+{
+    Store store(m_files.path());
+    QVERIFY(store.started());
+    const QString token = store.signIn();
+    QStringList links;
+    for (int i = 0; i < 8; ++i) {
+        links << store.downloadLink("13503", token);
+        store.advanceSeconds(1);
+    }
+    const QString otherApp = store.downloadLink("13501", token);
+    for (int i = 0; i < links.size(); ++i) {
+        const bool kept = i >= links.size() - DownloadTickets::MaxPerUserAndApp;
+        QCOMPARE(store.client().get(links.at(i)).status, kept ? 200 : 404);
+    }
+    QCOMPARE(store.client().get(otherApp).status, 200);
+}
+
+void TestStoreServer::ticketsExpireAfterAnHour()
+{
+    Store store(m_files.path());
+    QVERIFY(store.started());
+    const QString link = store.downloadLink("13503", store.signIn());
+    const QString address = store.fileAddress(link);
+    store.advanceSeconds(int(DownloadTickets::LifetimeMs / 1000));
+    QCOMPARE(store.client().get(link).status, 200);
+    store.advanceSeconds(1);
+    QCOMPARE(store.client().get(link).status, 404);
+    QCOMPARE(store.client().get(store.baseUrl() + address).status, 404);
+}
+
+void TestStoreServer::unknownUserCostsTheSameHash()
+{
+    Store store(m_files.path());
+    QVERIFY(store.started());
+    auto derivationsOfSignIn = [&](const QString &user) {
+        const qint64 before = PasswordHash::derivations();
+        const ServiceReply reply =
+            store.client().call("WS_Authenticate", {{"userid", user}, {"password", "wrong"}});
+        return reply.errorCode() == 2 ? PasswordHash::derivations() - before : -1;
+    };
+    derivationsOfSignIn("warm-up");
+    QCOMPARE(derivationsOfSignIn("nobody"), derivationsOfSignIn("demo"));
+    QCOMPARE(derivationsOfSignIn("nobody"), qint64(1));
 }
 
 void TestStoreServer::freeAppJoinsPurchases()
