@@ -18,7 +18,9 @@ WORKERS_PER_INSTANCE=2
 WRK_THREADS=2
 WRK_CONNECTIONS=16
 PIDS=()
-PG_DATA="$WORK/pg/data"
+# Apart from WORK, whose parents the unprivileged user may not enter.
+PG_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/velstore-pg.XXXXXX")
+PG_DATA="$PG_ROOT/data"
 
 as_owner() {
     if [ "$(id -u)" -eq 0 ]; then
@@ -39,8 +41,9 @@ stop_all() {
 
 cleanup() {
     stop_all
-    [ -d "$PG_DATA" ] && as_owner "$PG_BIN/pg_ctl" -D "$PG_DATA" -m fast -w stop >/dev/null 2>&1
-    true
+    [ -f "$PG_DATA/postmaster.pid" ] &&
+        as_owner "$PG_BIN/pg_ctl" -D "$PG_DATA" -m fast -w stop >/dev/null 2>&1
+    rm -rf "$PG_ROOT"
 }
 trap cleanup EXIT
 
@@ -48,11 +51,10 @@ free_port() { "$BIN/velbench" freeport; }
 
 start_cluster() {
     mkdir -p "$PG_DATA"
-    chmod 755 "$WORK" "$WORK/pg"
-    [ "$(id -u)" -eq 0 ] && chown nobody:nogroup "$WORK/pg" "$PG_DATA"
+    [ "$(id -u)" -eq 0 ] && chown nobody:nogroup "$PG_ROOT" "$PG_DATA"
     PG_PORT=$(free_port)
     as_owner "$PG_BIN/initdb" -D "$PG_DATA" -U velstore --auth=trust --no-sync --locale=C \
-        -E UTF8 >"$WORK/pg/initdb.log" 2>&1
+        -E UTF8 >"$WORK/initdb.log" 2>&1 || { cat "$WORK/initdb.log" >&2; return 1; }
     as_owner "$PG_BIN/pg_ctl" -D "$PG_DATA" -l "$PG_DATA/log" -w -o \
         "-p $PG_PORT -k $PG_DATA -c listen_addresses=127.0.0.1 -c max_connections=100" \
         start >/dev/null
