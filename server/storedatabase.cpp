@@ -160,10 +160,27 @@ bool StoreDatabase::connect(QSqlDatabase *db)
         db->setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqliteBusyTimeoutMs));
     }
     if (db->open())
-        return true;
+        return m_location.isPostgresql() || tuneSqlite(db);
     fail(QStringLiteral("Cannot open the database %1: %2")
              .arg(m_location.describe(), db->lastError().text().trimmed()));
     return false;
+}
+
+bool StoreDatabase::tuneSqlite(QSqlDatabase *db)
+{
+    // Write-ahead logging: readers never block the writer, and a commit
+    // costs no flush to disk, only a checkpoint now and then. Every request
+    // writes (its session's last use), and the workers write side by side.
+    // The mode stays with the file; while another process switches it, this
+    // attempt may find the file locked, which leaves the switch to that one.
+    QSqlQuery query(*db);
+    query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    if (!query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"))) {
+        fail(QStringLiteral("Cannot prepare the database %1: %2")
+                 .arg(m_location.describe(), query.lastError().text()));
+        return false;
+    }
+    return true;
 }
 
 QSqlDatabase StoreDatabase::connection()

@@ -76,6 +76,7 @@ public:
 private:
     QSqlDatabase connection();
     bool connect(QSqlDatabase *db);
+    bool tuneSqlite(QSqlDatabase *db);
     // Without opening it again.
     bool isConnected() const;
     bool underSchemaLock(const std::function<bool()> &work);
