@@ -1,7 +1,9 @@
 -- wrk script of benchmark 9: one sign-in and the front page's two service
 -- calls (count, first ten apps), in turn on every connection. The front page
--- uses a token signed in before the run: wrk ... -- USER PASSWORD TOKEN.
-local user, password, token
+-- is another user's, with a token signed in before the run, so the many
+-- sign-ins never push its session out:
+--   wrk ... -- USER PASSWORD FRONT_USER FRONT_TOKEN
+local user, password, front_user, token
 -- Global, so that done() can read it from each thread.
 failures = 0
 local threads = {}
@@ -26,12 +28,12 @@ function setup(thread)
 end
 
 function init(args)
-    user, password, token = args[1], args[2], args[3]
+    user, password, front_user, token = args[1], args[2], args[3], args[4]
     requests = {
         call("WS_Authenticate", {item("userid", user), item("password", password)}),
-        call("WS_SearchAppsCount", {item("userid", user), item("pattern", ""), item("catid", ""),
-                                    item("token", token)}),
-        call("WS_SearchApps", {item("userid", user), item("pattern", ""), item("catid", ""),
+        call("WS_SearchAppsCount", {item("userid", front_user), item("pattern", ""),
+                                    item("catid", ""), item("token", token)}),
+        call("WS_SearchApps", {item("userid", front_user), item("pattern", ""), item("catid", ""),
                                item("from", "1"), item("to", "10"), item("token", token)}),
     }
 end

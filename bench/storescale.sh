@@ -120,7 +120,7 @@ CONF
 
 sign_in() {
     curl -sf -H 'Content-Type: text/xml' --data-binary \
-        "<methodCall><methodName>WS_Authenticate</methodName><params><param><value><struct><item><name>userid</name><value><string>demo</string></value></item><item><name>password</name><value><string>demo</string></value></item></struct></value></param></params></methodCall>" \
+        "<methodCall><methodName>WS_Authenticate</methodName><params><param><value><struct><item><name>userid</name><value><string>$2</string></value></item><item><name>password</name><value><string>$3</string></value></item></struct></value></param></params></methodCall>" \
         "$1/ws/server.php" | sed -n 's:.*<name>token</name>.*::;/<value>[0-9a-f]\{48\}<\/value>/s:.*<value>\(.*\)</value>.*:\1:p'
 }
 
@@ -136,10 +136,10 @@ measure() {
         curl -sf -o /dev/null "$front/" && break
         sleep 0.1
     done
-    token=$(sign_in "$front")
+    token=$(sign_in "$front" alice wonderland)
     [ -n "$token" ] || { echo "no sign-in through nginx" >&2; return 1; }
     out=$(wrk -t"$WRK_THREADS" -c"$WRK_CONNECTIONS" -d"${SECONDS_PER_RUN}s" \
-        -s "$HERE/storescale.lua" "$front" -- demo demo "$token")
+        -s "$HERE/storescale.lua" "$front" -- demo demo alice "$token")
     # Three requests make one sign-in plus front page.
     echo "RESULT scale_${count}_per_s $(echo "$out" | awk '/^Requests\/sec:/ { printf "%.2f", $2 / 3 }')"
     echo "RESULT scale_${count}_failures $(echo "$out" | awk '/^FAILURES/ { print $2 }')"

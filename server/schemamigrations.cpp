@@ -49,11 +49,17 @@ Migration sharedState()
             }};
 }
 
+// A user's sessions are found, and the oldest dropped, by user.
+Migration sessionsByUser()
+{
+    return {3, {"CREATE INDEX sessions_by_user ON sessions (user_id, last_use)"}};
+}
+
 } // namespace
 
 const QList<Migration> &schemaMigrations()
 {
-    static const QList<Migration> migrations{firstSchema(), sharedState()};
+    static const QList<Migration> migrations{firstSchema(), sharedState(), sessionsByUser()};
     return migrations;
 }
 

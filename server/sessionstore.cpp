@@ -25,6 +25,10 @@ QString SessionStore::open(const QString &userId)
     const bool stored =
         m_database->run(QStringLiteral("DELETE FROM sessions WHERE last_use < ?"),
                         {now - m_idleMs}) &&
+        m_database->run(QStringLiteral("DELETE FROM sessions WHERE user_id = ? AND token NOT IN "
+                                       "(SELECT token FROM sessions WHERE user_id = ? "
+                                       "ORDER BY last_use DESC, token DESC LIMIT ?)"),
+                        {userId, userId, MaxPerUser - 1}) &&
         m_database->run(QStringLiteral("INSERT INTO sessions (token, user_id, last_use) "
                                        "VALUES (?, ?, ?)"),
                         {keyDigest(token), userId, now});

@@ -16,6 +16,9 @@ class SessionStore
 {
 public:
     static constexpr int TokenBytes = 24;
+    // Signing in again and again cannot fill the store: a new session
+    // beyond these ends the user's least recently used one.
+    static constexpr int MaxPerUser = 10;
 
     enum class Check
     {

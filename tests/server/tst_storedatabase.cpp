@@ -6,6 +6,7 @@
 #include "democatalogue.h"
 #include "downloadtickets.h"
 #include "passwordhash.h"
+#include "schemamigrations.h"
 #include "serverclient.h"
 #include "serviceworkers.h"
 #include "sessionstore.h"
@@ -92,6 +93,7 @@ private slots:
     void missingFolderIsAClearError();
     void twoProcessesOpeningAtOnceSeedOnce();
     void sessionsAreSharedBetweenInstances();
+    void sessionsAreBoundedPerUser();
     void ticketsAreBoundedPerUserAndApp();
     void ticketsExpire();
     void ticketIsServedOnce();
@@ -195,7 +197,7 @@ void TestStoreDatabase::migratesTheFirstBuildsSchema()
         StoreDatabase database;
         QString error;
         QVERIFY2(database.open(file, &error), qPrintable(error));
-        QCOMPARE(database.schemaVersion(), 2);
+        QCOMPARE(database.schemaVersion(), currentSchemaVersion());
         const auto racer = database.app("13502");
         QVERIFY(racer);
         QCOMPARE(racer->priceCents, qint64(499));
@@ -287,6 +289,34 @@ void TestStoreDatabase::sessionsAreSharedBetweenInstances()
     QVERIFY(second.close(next, "demo"));
     QCOMPARE(first.touch(next, "demo"), SessionStore::Check::Invalid);
     QCOMPARE(countRows(one, "sessions"), qint64(0));
+}
+
+void TestStoreDatabase::sessionsAreBoundedPerUser()
+{
+    StoreDatabase database;
+    QString error;
+    QVERIFY2(database.open(m_dir.filePath("many-sessions.db"), &error), qPrintable(error));
+    qint64 now = 1000;
+    SessionStore sessions(&database, 60000, [&now] { return now; });
+    const QString bob = sessions.open("bob");
+    QStringList tokens;
+    for (int i = 0; i < SessionStore::MaxPerUser; ++i) {
+        tokens << sessions.open("demo");
+        now += 1;
+    }
+    // The first one stays in use, so the two least recently used after it go.
+    QCOMPARE(sessions.touch(tokens.first(), "demo"), SessionStore::Check::Valid);
+    for (int i = 0; i < 2; ++i) {
+        now += 1;
+        tokens << sessions.open("demo");
+    }
+    QCOMPARE(sessions.touch(tokens.first(), "demo"), SessionStore::Check::Valid);
+    QCOMPARE(sessions.touch(tokens.at(1), "demo"), SessionStore::Check::Invalid);
+    QCOMPARE(sessions.touch(tokens.at(2), "demo"), SessionStore::Check::Invalid);
+    QCOMPARE(sessions.touch(tokens.at(3), "demo"), SessionStore::Check::Valid);
+    QCOMPARE(sessions.touch(tokens.last(), "demo"), SessionStore::Check::Valid);
+    QCOMPARE(sessions.touch(bob, "bob"), SessionStore::Check::Valid);
+    QCOMPARE(sessions.count(), SessionStore::MaxPerUser + 1);
 }
 
 void TestStoreDatabase::ticketsAreBoundedPerUserAndApp()
