@@ -389,8 +389,12 @@ bench_storescale() {
     for run in $(seq "$RUNS"); do
         rm -rf "$WORK/scale"
         mkdir -p "$WORK/scale"
+        # Alternating order, so that a machine getting busier or quieter
+        # does not always favour the same count.
+        local order=("${SCALE_INSTANCES[@]}")
+        [ $((run % 2)) = 0 ] && order=($(printf '%s\n' "${SCALE_INSTANCES[@]}" | tac))
         out=$("$ROOT/bench/storescale.sh" "$BIN" "$WORK/scale" "$SCALE_SECONDS" \
-            "${SCALE_INSTANCES[@]}" 2>>"$LOGS/9.log") || return 1
+            "${order[@]}" 2>>"$LOGS/9.log") || return 1
         echo "$out" | awk '$1 == "RESULT" { print $2, $3 }' | while read -r key value; do
             record "$key" "$value"
         done
