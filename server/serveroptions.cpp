@@ -43,7 +43,9 @@ QCommandLineOption valueOption(const char *name, const QString &description,
 void addOptions(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(
-        QStringLiteral("Demo store server for VelStore. Prints its base URL as the first line."));
+        QStringLiteral("Demo store server for VelStore. Prints its base URL as the first line.\n"
+                       "Operator commands: add-app, list-apps, set-version, add-user "
+                       "(velstore-server COMMAND --help)."));
     parser.addHelpOption();
     parser.addOption(valueOption(OptionNames::Port,
                                  QStringLiteral("Port on 127.0.0.1; 0 picks a free one (8080)."),
