@@ -65,6 +65,8 @@ start_cluster() {
 # Starts one instance and prints its address (the first line it writes).
 start_instance() {
     local out="$WORK/instance-$1.out"
+    # A file left by the count before would give its dead address.
+    rm -f "$out"
     "$BIN/velstore-server" --port 0 --database "$DATABASE" --files-dir "$WORK/files" \
         --workers "$WORKERS_PER_INSTANCE" >"$out" 2>"$WORK/instance-$1.log" &
     PIDS+=($!)
