@@ -157,10 +157,9 @@ SiteResponse StoreSite::packageFile(const HttpRequestData &request)
     const auto ticket = m_tickets->find(key);
     if (!ticket)
         return notFound(QStringLiteral("This file address is unknown or has expired."));
-    if (!ticket->served) {
+    // Claimed in one statement: of two instances serving it at once, one counts.
+    if (!ticket->served && m_tickets->markServed(key))
         m_database->recordDownload(ticket->userId, ticket->appId);
-        m_tickets->markServed(key);
-    }
     SiteResponse response;
     response.filePath = m_files->packageFile(ticket->packageFile);
     response.package = true;
