@@ -62,7 +62,8 @@ start_cluster() {
     DATABASE="postgresql://velstore@127.0.0.1:$PG_PORT/velstore"
 }
 
-# Starts one instance and prints its address (the first line it writes).
+# Starts one instance and sets ADDRESS to its address (the first line it
+# writes). Not run in a subshell: the instance's pid must reach PIDS.
 start_instance() {
     local out="$WORK/instance-$1.out"
     # A file left by the count before would give its dead address.
@@ -72,7 +73,10 @@ start_instance() {
     PIDS+=($!)
     local tries
     for tries in $(seq 300); do
-        [ -s "$out" ] && { head -1 "$out"; return 0; }
+        if [ -s "$out" ]; then
+            ADDRESS=$(head -1 "$out")
+            return 0
+        fi
         sleep 0.1
     done
     echo "velstore-server did not start: $(tail -1 "$WORK/instance-$1.log")" >&2
@@ -129,7 +133,8 @@ sign_in() {
 measure() {
     local count=$1 i addresses=() port front token out
     for i in $(seq "$count"); do
-        addresses+=("$(start_instance "$i")")
+        start_instance "$i"
+        addresses+=("$ADDRESS")
     done
     port=$(free_port)
     start_proxy "$port" "${addresses[@]}"
@@ -152,7 +157,7 @@ start_cluster
 "$BIN/velstore-makecatalog" "$WORK/files"
 # The first instance seeds the database; the measured runs start on a
 # seeded one.
-start_instance seed >/dev/null
+start_instance seed
 stop_all
 for count in "$@"; do
     measure "$count"
