@@ -31,6 +31,14 @@ bool BufferedFile::createOrTruncate()
     return open(QIODevice::Truncate);
 }
 
+bool BufferedFile::openForAppend()
+{
+    if (!open(QIODevice::Append | QIODevice::ExistingOnly))
+        return false;
+    m_appended = m_file.size();
+    return true;
+}
+
 bool BufferedFile::append(const QByteArray &data)
 {
     if (!m_file.isOpen() || hasFailed())

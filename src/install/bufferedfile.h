@@ -29,6 +29,8 @@ public:
     bool createNew();
     // Creates the file or empties an existing one.
     bool createOrTruncate();
+    // Opens an existing file to write on after its end (size() counts it).
+    bool openForAppend();
     // False once a write has failed (the disk is full, for instance); a
     // failure may show one call late, and close() reports it at the latest.
     bool append(const QByteArray &data);
