@@ -1015,6 +1015,7 @@ int MainView::startSelfUpdate(const QString &systemName, const QString &bits)
     const int result = dialog->exec();
     if (!self)
         return -1;
+    const QString reason = dialog ? dialog->failureReason() : QString();
     delete dialog.data();
     switch (result) {
     case VelUpdate::Downloaded:
@@ -1027,7 +1028,8 @@ int MainView::startSelfUpdate(const QString &systemName, const QString &bits)
         return -2;
     case VelUpdate::CannotCreateFile:
     case VelUpdate::DownloadFailed:
-        tell(QStringLiteral("Error when downloading update version!"));
+        tell(QStringLiteral("Error when downloading update version!") +
+             (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
         return -2;
     default:
         return -1;
@@ -1294,6 +1296,8 @@ void MainView::downloadApp(VelAppWidget *page, VelGlobalApp *app, QString url)
         auto *download = new DownloadThread(record, url, this);
         connect(download, &DownloadThread::downloadFailed, this, &MainView::appDownloadCanceled);
         connect(download, &DownloadThread::downloadFinished, this, &MainView::appDownloadFinished);
+        connect(record, &VelLocalApp::installedIconChanged, this, &MainView::saveStoreXml,
+                Qt::UniqueConnection);
         m_downloads.append(download);
     }
     releaseNavigation();
