@@ -10,22 +10,22 @@ class DownloadFailure
 public:
     enum class Cause
     {
-        None,             // nothing failed (yet)
-        Cancelled,        // the user stopped it: nothing is shown
-        Unspecified,      // a step failed without saying why
-        NoFileAddress,    // the download page held no package address
-        StoreSilent,      // the store stopped answering
-        StoreRefused,     // an HTTP error status
-        BadAnswer,        // an answer that does not fit the request
-        PackageChanged,   // the package changed on the store meanwhile
-        MalformedDigest,  // the announced digest cannot be read
-        DigestMismatch,   // the bytes differ from the announced digest
-        BadName,          // a name from the store cannot be used on disk
-        CannotWrite,      // a file could not be written
-        NoSpace,          // needed and free MiB
-        CannotInstall,    // the apps root could not be made
-        DamagedPackage,   // the archive cannot be unpacked as it is
-        InstallerFailed   // setup.exe ended with a code (or could not run)
+        None,            // nothing failed (yet)
+        Cancelled,       // the user stopped it: nothing is shown
+        Unspecified,     // a step failed without saying why
+        NoFileAddress,   // the download page held no package address
+        StoreSilent,     // the store stopped answering
+        StoreRefused,    // an HTTP error status
+        BadAnswer,       // an answer that does not fit the request
+        PackageChanged,  // the package changed on the store meanwhile
+        MalformedDigest, // the announced digest cannot be read
+        DigestMismatch,  // the bytes differ from the announced digest
+        BadName,         // a name from the store cannot be used on disk
+        CannotWrite,     // a file could not be written
+        NoSpace,         // needed and free MiB
+        CannotInstall,   // the apps root could not be made
+        DamagedPackage,  // the archive cannot be unpacked as it is
+        InstallerFailed  // setup.exe ended with a code (or could not run)
     };
 
     static constexpr const char *CannotInstallText =

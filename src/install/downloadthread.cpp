@@ -138,9 +138,9 @@ void DownloadThread::linkResolved(const QString &address)
     if (m_ended)
         return;
     if (address.isEmpty()) {
-        fail(Cleanup::FileOnly, DownloadFailure(m_resolver->gotNoAnswer()
-                                                    ? DownloadFailure::Cause::StoreSilent
-                                                    : DownloadFailure::Cause::NoFileAddress));
+        fail(Cleanup::FileOnly,
+             DownloadFailure(m_resolver->gotNoAnswer() ? DownloadFailure::Cause::StoreSilent
+                                                       : DownloadFailure::Cause::NoFileAddress));
         return;
     }
     m_transfer = new PackageTransfer(
@@ -282,10 +282,9 @@ void DownloadThread::workerFinished()
     // a folder that refuses the app's files (the disk is full).
     if (m_cancelled || result == ZipUnpacker::Result::Refused ||
         result == ZipUnpacker::Result::Cancelled || result == ZipUnpacker::Result::WriteFailed) {
-        fail(Cleanup::FileAndFolder,
-             DownloadFailure(result == ZipUnpacker::Result::Refused
-                                 ? DownloadFailure::Cause::DamagedPackage
-                                 : DownloadFailure::Cause::CannotWrite));
+        fail(Cleanup::FileAndFolder, DownloadFailure(result == ZipUnpacker::Result::Refused
+                                                         ? DownloadFailure::Cause::DamagedPackage
+                                                         : DownloadFailure::Cause::CannotWrite));
         return;
     }
     runSetup(m_folder);

@@ -125,8 +125,9 @@ private:
     void setupFailedToStart(QProcess::ProcessError error);
     void completeInstall();
 
-    void fail(Cleanup cleanup, const DownloadFailure &failure = DownloadFailure(
-                                   DownloadFailure::Cause::Unspecified));
+    void
+    fail(Cleanup cleanup,
+         const DownloadFailure &failure = DownloadFailure(DownloadFailure::Cause::Unspecified));
     void showFailure();
     void stop(Cleanup cleanup);
     Cleanup cleanupOnCancel() const;

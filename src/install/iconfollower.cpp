@@ -26,8 +26,7 @@ IconFollower::IconFollower(VelLocalApp *app, const QString &folder)
     m_deadline.start(VelSettings::wsTimeoutSeconds() * NetworkFetch::MillisecondsPerSecond);
 }
 
-QString IconFollower::saveInto(const QString &folder, const QString &address,
-                               const QPixmap &pixmap)
+QString IconFollower::saveInto(const QString &folder, const QString &address, const QPixmap &pixmap)
 {
     QString name = address.contains(QLatin1Char('/'))
                        ? address.mid(address.lastIndexOf(QLatin1Char('/')) + 1)

@@ -24,8 +24,7 @@ public:
 
     // Saves the picture into the folder under the address's last part (or
     // "icon.png"), numbered beside existing files; the path, or empty.
-    static QString saveInto(const QString &folder, const QString &address,
-                            const QPixmap &pixmap);
+    static QString saveInto(const QString &folder, const QString &address, const QPixmap &pixmap);
 
 private:
     void recordIconLoaded();

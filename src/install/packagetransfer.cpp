@@ -43,8 +43,7 @@ QString PackageTransfer::partPath() const
 
 bool PackageTransfer::canPause() const
 {
-    return m_state == State::Requesting || m_state == State::Receiving ||
-           m_state == State::Waiting;
+    return m_state == State::Requesting || m_state == State::Receiving || m_state == State::Waiting;
 }
 
 qint64 PackageTransfer::bytesPerSecond() const
@@ -146,8 +145,7 @@ bool PackageTransfer::acceptHead()
 }
 
 // Every later answer must speak of the file the first one began.
-bool PackageTransfer::checkSameFile(const QNetworkReply &reply,
-                                    const TransferRules::Digest &digest)
+bool PackageTransfer::checkSameFile(const QNetworkReply &reply, const TransferRules::Digest &digest)
 {
     if (m_finalPath.isEmpty())
         return true;

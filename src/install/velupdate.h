@@ -5,7 +5,6 @@
 #include <QPoint>
 #include <QString>
 
-
 class LinkResolver;
 class PackageTransfer;
 class QLabel;

@@ -107,13 +107,12 @@ void PackageServer::send(QTcpSocket *socket, const Reply &reply)
     head += "Content-Length: " + QByteArray::number(reply.body.size()) +
             "\r\nConnection: close\r\n\r\n";
     socket->write(head);
-    const qint64 left = reply.dropAfter >= 0 ? qMin<qint64>(reply.dropAfter, reply.body.size())
-                                             : reply.body.size();
+    const qint64 left =
+        reply.dropAfter >= 0 ? qMin<qint64>(reply.dropAfter, reply.body.size()) : reply.body.size();
     sendBody(socket, reply.body, left, reply);
 }
 
-void PackageServer::sendBody(QTcpSocket *socket, QByteArray body, qint64 left,
-                             const Reply &reply)
+void PackageServer::sendBody(QTcpSocket *socket, QByteArray body, qint64 left, const Reply &reply)
 {
     const qint64 step = reply.chunkBytes > 0 ? qMin<qint64>(reply.chunkBytes, left) : left;
     socket->write(body.left(step));
@@ -129,6 +128,6 @@ void PackageServer::sendBody(QTcpSocket *socket, QByteArray body, qint64 left,
         return;
     }
     if (reply.dropAfter >= 0 && reply.stallAfterDrop)
-        return; // silent from here on
+        return;                   // silent from here on
     socket->disconnectFromHost(); // after what was written, maybe short of the length
 }

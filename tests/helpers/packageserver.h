@@ -41,7 +41,7 @@ public:
         int status = 200;
         QList<QPair<QByteArray, QByteArray>> headers; // Content-Length is added
         QByteArray body;
-        qint64 dropAfter = -1; // close after this many body bytes
+        qint64 dropAfter = -1;       // close after this many body bytes
         bool stallAfterDrop = false; // keep the connection open instead
         int chunkBytes = 0;          // 0: at once; else this many per chunkDelayMs
         int chunkDelayMs = 20;

@@ -7,8 +7,8 @@
 #include "zipwriter.h"
 
 #include <QApplication>
-#include <QCryptographicHash>
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -784,8 +784,8 @@ void TestDownloadThread::resumesAfterBreakAndInstalls()
     });
     QFile ini("VelStore.ini");
     QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write("[store]\nbaseUrl=" + store.baseUrl().toLatin1() + "\n[install]\nappsRoot=" +
-              m_temp->filePath("Velmor/Apps/").toUtf8() + "\n");
+    ini.write("[store]\nbaseUrl=" + store.baseUrl().toLatin1() +
+              "\n[install]\nappsRoot=" + m_temp->filePath("Velmor/Apps/").toUtf8() + "\n");
     ini.close();
     VelLocalApp *app = newApp("32");
     QList<int> percentages;

@@ -234,13 +234,13 @@ void TestPackageTransfer::checksDigest_data()
     const QByteArray wrong = QCryptographicHash::hash("other", QCryptographicHash::Sha256);
     QTest::newRow("right") << QByteArray("Repr-Digest") << "sha-256=:" + right.toBase64() + ":"
                            << Cause::None;
-    QTest::newRow("right, older header") << QByteArray("Digest") << "SHA-256=" + right.toBase64()
-                                         << Cause::None;
+    QTest::newRow("right, older header")
+        << QByteArray("Digest") << "SHA-256=" + right.toBase64() << Cause::None;
     QTest::newRow("none") << QByteArray() << QByteArray() << Cause::None;
     QTest::newRow("wrong") << QByteArray("Repr-Digest") << "sha-256=:" + wrong.toBase64() + ":"
                            << Cause::DigestMismatch;
-    QTest::newRow("wrong, older header") << QByteArray("Digest") << "SHA-256=" + wrong.toBase64()
-                                         << Cause::DigestMismatch;
+    QTest::newRow("wrong, older header")
+        << QByteArray("Digest") << "SHA-256=" + wrong.toBase64() << Cause::DigestMismatch;
     QTest::newRow("malformed") << QByteArray("Repr-Digest") << QByteArray("sha-256=:abc:")
                                << Cause::MalformedDigest;
 }

@@ -40,10 +40,10 @@ void TestTransferRules::parsesContentRange_data()
     QTest::newRow("unknown total") << QByteArray("bytes 0-9/*") << true << 0LL << 9LL << -1LL;
     QTest::newRow("spaces around") << QByteArray("  bytes 1-1/2 ") << true << 1LL << 1LL << 2LL;
     QTest::newRow("unit in capitals") << QByteArray("Bytes 1-1/2") << true << 1LL << 1LL << 2LL;
-    QTest::newRow("last past total") << QByteArray("bytes 0-10/10") << false << -1LL << -1LL
-                                     << -1LL;
-    QTest::newRow("last before first") << QByteArray("bytes 5-4/10") << false << -1LL << -1LL
-                                       << -1LL;
+    QTest::newRow("last past total")
+        << QByteArray("bytes 0-10/10") << false << -1LL << -1LL << -1LL;
+    QTest::newRow("last before first")
+        << QByteArray("bytes 5-4/10") << false << -1LL << -1LL << -1LL;
     QTest::newRow("unsatisfied") << QByteArray("bytes */10") << false << -1LL << -1LL << -1LL;
     QTest::newRow("negative") << QByteArray("bytes -5-9/10") << false << -1LL << -1LL << -1LL;
     QTest::newRow("other unit") << QByteArray("items 0-1/2") << false << -1LL << -1LL << -1LL;
@@ -72,30 +72,29 @@ void TestTransferRules::judgesAnswers_data()
     QTest::addColumn<qint64>("contentLength");
     QTest::addColumn<qint64>("knownTotal");
     QTest::addColumn<Answer>("answer");
-    QTest::newRow("first answer 200") << 200 << 0LL << QByteArray() << 10LL << -1LL
-                                      << Answer::Restart;
-    QTest::newRow("range ignored: 200") << 200 << 4LL << QByteArray() << 10LL << 10LL
-                                        << Answer::Restart;
+    QTest::newRow("first answer 200")
+        << 200 << 0LL << QByteArray() << 10LL << -1LL << Answer::Restart;
+    QTest::newRow("range ignored: 200")
+        << 200 << 4LL << QByteArray() << 10LL << 10LL << Answer::Restart;
     QTest::newRow("matching 206") << 206 << 4LL << QByteArray("bytes 4-9/10") << 6LL << 10LL
                                   << Answer::Append;
-    QTest::newRow("206 without length") << 206 << 4LL << QByteArray("bytes 4-9/10") << -1LL
-                                        << 10LL << Answer::Append;
-    QTest::newRow("206 not asked") << 206 << 0LL << QByteArray("bytes 0-9/10") << 10LL << -1LL
-                                   << Answer::Refuse;
-    QTest::newRow("206 other start") << 206 << 4LL << QByteArray("bytes 0-9/10") << 10LL << 10LL
-                                     << Answer::Refuse;
+    QTest::newRow("206 without length")
+        << 206 << 4LL << QByteArray("bytes 4-9/10") << -1LL << 10LL << Answer::Append;
+    QTest::newRow("206 not asked")
+        << 206 << 0LL << QByteArray("bytes 0-9/10") << 10LL << -1LL << Answer::Refuse;
+    QTest::newRow("206 other start")
+        << 206 << 4LL << QByteArray("bytes 0-9/10") << 10LL << 10LL << Answer::Refuse;
     QTest::newRow("206 short of the end")
         << 206 << 4LL << QByteArray("bytes 4-5/10") << 2LL << 10LL << Answer::Refuse;
-    QTest::newRow("206 other total") << 206 << 4LL << QByteArray("bytes 4-11/12") << 8LL << 10LL
-                                     << Answer::Refuse;
-    QTest::newRow("206 unknown total") << 206 << 4LL << QByteArray("bytes 4-9/*") << 6LL << 10LL
-                                       << Answer::Refuse;
-    QTest::newRow("206 length lies") << 206 << 4LL << QByteArray("bytes 4-9/10") << 5LL << 10LL
-                                     << Answer::Refuse;
-    QTest::newRow("206 without range") << 206 << 4LL << QByteArray() << 6LL << 10LL
-                                       << Answer::Refuse;
-    QTest::newRow("416") << 416 << 4LL << QByteArray("bytes */10") << 0LL << 10LL
-                         << Answer::Refuse;
+    QTest::newRow("206 other total")
+        << 206 << 4LL << QByteArray("bytes 4-11/12") << 8LL << 10LL << Answer::Refuse;
+    QTest::newRow("206 unknown total")
+        << 206 << 4LL << QByteArray("bytes 4-9/*") << 6LL << 10LL << Answer::Refuse;
+    QTest::newRow("206 length lies")
+        << 206 << 4LL << QByteArray("bytes 4-9/10") << 5LL << 10LL << Answer::Refuse;
+    QTest::newRow("206 without range")
+        << 206 << 4LL << QByteArray() << 6LL << 10LL << Answer::Refuse;
+    QTest::newRow("416") << 416 << 4LL << QByteArray("bytes */10") << 0LL << 10LL << Answer::Refuse;
     QTest::newRow("204") << 204 << 0LL << QByteArray() << 0LL << -1LL << Answer::Refuse;
 }
 
@@ -124,20 +123,20 @@ void TestTransferRules::parsesDigests_data()
         << "sha-256=:" + Base64 + ":;x=1" << QByteArray() << Hash << false;
     QTest::newRow("repr only other algorithms")
         << QByteArray("sha-512=:AAAA:") << QByteArray() << QByteArray() << false;
-    QTest::newRow("repr without colons") << "sha-256=" + Base64 << QByteArray() << QByteArray()
-                                         << true;
-    QTest::newRow("repr not base64") << QByteArray("sha-256=:not*base64:") << QByteArray()
-                                     << QByteArray() << true;
-    QTest::newRow("repr too short") << QByteArray("sha-256=:AAAA:") << QByteArray() << QByteArray()
-                                    << true;
-    QTest::newRow("repr no member") << QByteArray("garbage") << QByteArray() << QByteArray()
-                                    << true;
+    QTest::newRow("repr without colons")
+        << "sha-256=" + Base64 << QByteArray() << QByteArray() << true;
+    QTest::newRow("repr not base64")
+        << QByteArray("sha-256=:not*base64:") << QByteArray() << QByteArray() << true;
+    QTest::newRow("repr too short")
+        << QByteArray("sha-256=:AAAA:") << QByteArray() << QByteArray() << true;
+    QTest::newRow("repr no member")
+        << QByteArray("garbage") << QByteArray() << QByteArray() << true;
     QTest::newRow("legacy") << QByteArray() << "SHA-256=" + Base64 << Hash << false;
     QTest::newRow("legacy lower case") << QByteArray() << "sha-256=" + Base64 << Hash << false;
     QTest::newRow("legacy other algorithm")
         << QByteArray() << QByteArray("MD5=HUXZLQLMuI/KZ5KDcJPcOA==") << QByteArray() << false;
-    QTest::newRow("legacy too short") << QByteArray() << QByteArray("SHA-256=AAAA")
-                                      << QByteArray() << true;
+    QTest::newRow("legacy too short")
+        << QByteArray() << QByteArray("SHA-256=AAAA") << QByteArray() << true;
     QTest::newRow("repr wins") << "sha-256=:" + Base64 + ":" << QByteArray("SHA-256=AAAA") << Hash
                                << false;
 }

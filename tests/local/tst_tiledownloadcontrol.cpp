@@ -90,8 +90,8 @@ void TestTileDownloadControl::describesTransfer_data()
                                 << "0 B of 4.0 GiB, 100.0 KiB/s, 11 h 39 min left";
     QTest::newRow("no speed yet") << 500LL << 1000LL << 0LL << false << "500 B of 1000 B";
     QTest::newRow("paused") << 2 * mib << 4 * mib << 0LL << true << "Paused: 2.0 MiB of 4.0 MiB";
-    QTest::newRow("unknown total") << 3000LL << -1LL << 1000LL << false
-                                   << "2.9 KiB received, 1000 B/s";
+    QTest::newRow("unknown total")
+        << 3000LL << -1LL << 1000LL << false << "2.9 KiB received, 1000 B/s";
 }
 
 void TestTileDownloadControl::describesTransfer()
@@ -114,13 +114,13 @@ void TestTileDownloadControl::menuAsksTheRecord_data()
     QTest::addColumn<bool>("paused");
     QTest::addColumn<QByteArray>("action");
     QTest::addColumn<QString>("request");
-    QTest::newRow("right click, pause") << false << false << QByteArray("pauseResumeAction")
-                                        << "pause";
+    QTest::newRow("right click, pause")
+        << false << false << QByteArray("pauseResumeAction") << "pause";
     QTest::newRow("menu key, pause") << true << false << QByteArray("pauseResumeAction") << "pause";
-    QTest::newRow("right click, resume") << false << true << QByteArray("pauseResumeAction")
-                                         << "resume";
-    QTest::newRow("menu key, cancel") << true << false << QByteArray("cancelDownloadAction")
-                                      << "cancel";
+    QTest::newRow("right click, resume")
+        << false << true << QByteArray("pauseResumeAction") << "resume";
+    QTest::newRow("menu key, cancel")
+        << true << false << QByteArray("cancelDownloadAction") << "cancel";
 }
 
 void TestTileDownloadControl::menuAsksTheRecord()
@@ -198,8 +198,8 @@ void TestTileDownloadControl::pauseResumeAndCancelARealDownload()
     });
     QFile ini("VelStore.ini");
     QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write("[store]\nbaseUrl=" + store.baseUrl().toLatin1() + "\n[install]\nappsRoot=" +
-              m_temp->filePath("Apps/").toUtf8() + "\n");
+    ini.write("[store]\nbaseUrl=" + store.baseUrl().toLatin1() +
+              "\n[install]\nappsRoot=" + m_temp->filePath("Apps/").toUtf8() + "\n");
     ini.close();
 
     VelLocalApp app("5", "Puzzle Box", QString(), QString(), "app.exe", "", "1.0", 0, true);
