@@ -95,7 +95,6 @@ void PackageTransfer::readAvailable()
         fail(DownloadFailure(DownloadFailure::Cause::BadAnswer)); // more than announced
         return;
     }
-    m_hash.addData(bytes);
     if (!m_file->append(bytes)) {
         fail(DownloadFailure(DownloadFailure::Cause::CannotWrite));
         return;
@@ -183,7 +182,6 @@ bool PackageTransfer::startFile(const QNetworkReply &reply)
     m_etag = reply.rawHeader("ETag").trimmed();
     m_lastModified = reply.rawHeader("Last-Modified").trimmed();
     m_validator = TransferRules::validator(m_etag, m_lastModified);
-    m_hash.reset();
     const bool wentBack = m_received > 0;
     m_received = 0;
     if (wentBack)
@@ -237,7 +235,7 @@ void PackageTransfer::complete()
         fail(DownloadFailure(DownloadFailure::Cause::CannotWrite));
         return;
     }
-    if (m_digest.isPresent() && m_hash.result() != m_digest.sha256) {
+    if (m_digest.isPresent() && m_file->sha256() != m_digest.sha256) {
         fail(DownloadFailure(DownloadFailure::Cause::DigestMismatch));
         return;
     }

@@ -3,7 +3,6 @@
 #include "install/downloadfailure.h"
 #include "install/transferrules.h"
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QNetworkReply>
 #include <QObject>
@@ -101,7 +100,6 @@ private:
     QPointer<QNetworkReply> m_reply;
     std::unique_ptr<BufferedFile> m_file;
     QString m_finalPath;
-    QCryptographicHash m_hash{QCryptographicHash::Sha256};
     TransferRules::Digest m_digest;
     QByteArray m_etag;
     QByteArray m_lastModified;

@@ -101,7 +101,10 @@ private slots:
         QTRY_VERIFY(!view->isNavigationLocked());
         QCOMPARE(killed, kill);
 
-        QStringList texts{QLatin1String(UpdateQuestion), QLatin1String(UpdateFailedText)};
+        // The fixed text, then why.
+        QStringList texts{QLatin1String(UpdateQuestion),
+                          QLatin1String(UpdateFailedText) +
+                              QLatin1String("\nThe store stopped answering.")};
         if (kill) {
             texts << QLatin1String(MainView::RequestFailedText);
             QCOMPARE(view->currentPage(), login);
