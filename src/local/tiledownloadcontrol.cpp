@@ -19,15 +19,6 @@ const char *const CancelText = "Cancel";
 TileDownloadControl::TileDownloadControl(VelLocalApp *app, QWidget *tile)
     : QObject(tile), m_app(app), m_tile(tile)
 {
-    m_menu = new QMenu(tile);
-    m_menu->setObjectName(QStringLiteral("downloadMenu"));
-    m_pauseAction = m_menu->addAction(QLatin1String(PauseText));
-    m_pauseAction->setObjectName(QStringLiteral("pauseResumeAction"));
-    m_cancelAction = m_menu->addAction(QLatin1String(CancelText));
-    m_cancelAction->setObjectName(QStringLiteral("cancelDownloadAction"));
-    connect(m_pauseAction, &QAction::triggered, this, &TileDownloadControl::pauseOrResume);
-    connect(m_cancelAction, &QAction::triggered, this, &TileDownloadControl::cancel);
-
     m_tipTimer.setSingleShot(true);
     m_tipTimer.setInterval(TipIntervalMs);
     connect(&m_tipTimer, &QTimer::timeout, this, &TileDownloadControl::tipTimerEnded);
@@ -41,6 +32,8 @@ bool TileDownloadControl::showMenu(const QPoint &globalPosition)
 {
     if (!m_app || !m_app->isDownloading())
         return false;
+    if (!m_menu)
+        makeMenu();
     const VelLocalApp::Transfer &transfer = m_app->transfer();
     m_pauseAction->setText(QLatin1String(transfer.paused ? ResumeText : PauseText));
     m_pauseAction->setEnabled(transfer.pausable);
@@ -48,6 +41,19 @@ bool TileDownloadControl::showMenu(const QPoint &globalPosition)
     // and take the tile away.
     m_menu->popup(globalPosition);
     return true;
+}
+
+// Made when first needed: most tiles never show it.
+void TileDownloadControl::makeMenu()
+{
+    m_menu = new QMenu(m_tile);
+    m_menu->setObjectName(QStringLiteral("downloadMenu"));
+    m_pauseAction = m_menu->addAction(QLatin1String(PauseText));
+    m_pauseAction->setObjectName(QStringLiteral("pauseResumeAction"));
+    m_cancelAction = m_menu->addAction(QLatin1String(CancelText));
+    m_cancelAction->setObjectName(QStringLiteral("cancelDownloadAction"));
+    connect(m_pauseAction, &QAction::triggered, this, &TileDownloadControl::pauseOrResume);
+    connect(m_cancelAction, &QAction::triggered, this, &TileDownloadControl::cancel);
 }
 
 // The record's requests reach the download from the event loop, after the

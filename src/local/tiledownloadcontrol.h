@@ -27,6 +27,7 @@ public:
     // Opens the menu at a global position; false when the app does not
     // download (there is no menu then).
     bool showMenu(const QPoint &globalPosition);
+    // Null until it was first shown.
     QMenu *menu() const { return m_menu; }
 
     // "1.5 MiB of 4.0 MiB, 200 KiB/s, 13 s left", "Paused: ...", and so on.
@@ -35,6 +36,7 @@ public:
     static QString durationText(qint64 seconds);
 
 private:
+    void makeMenu();
     void transferChanged();
     void tipTimerEnded();
     void refreshTip();

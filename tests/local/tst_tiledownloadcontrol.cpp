@@ -157,7 +157,8 @@ void TestTileDownloadControl::noMenuWhenInstalled()
     QSignalSpy keys(&tile, &ThumbnailItem::itemKeyPress);
     QTest::keyClick(&tile, Qt::Key_Menu);
     QTest::qWait(50);
-    QVERIFY(!tile.findChild<QMenu *>("downloadMenu")->isVisible());
+    const QMenu *menu = tile.findChild<QMenu *>("downloadMenu");
+    QVERIFY(!menu || !menu->isVisible());
     QCOMPARE(keys.count(), 1); // the key goes to the panel as before
 }
 
