@@ -1,11 +1,13 @@
 #include "local/thumbnailitem.h"
 
 #include "local/runningmarker.h"
+#include "local/tiledownloadcontrol.h"
 #include "model/velapp.h"
 #include "model/velglobalapp.h"
 #include "model/vellocalapp.h"
 #include "store/ratingbar.h"
 
+#include <QContextMenuEvent>
 #include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
@@ -112,6 +114,8 @@ ThumbnailItem::ThumbnailItem(VelApp *app, int index, QSize size, QWidget *parent
 
     setFocusPolicy(Qt::WheelFocus);
     setToolTip(hoverText(app->name(), app->version(), app->description()));
+    if (auto *local = qobject_cast<VelLocalApp *>(app))
+        m_downloadControl = new TileDownloadControl(local, this);
 
     m_executeTimer.setInterval(ExecutePauseMs);
     m_executeTimer.setSingleShot(true);
@@ -291,6 +295,9 @@ void ThumbnailItem::keyPressEvent(QKeyEvent *ev)
         requestRun();
         return;
     }
+    if (ev->key() == Qt::Key_Menu && m_downloadControl &&
+        m_downloadControl->showMenu(mapToGlobal(rect().center())))
+        return;
     // The panel moves the focus on arrows; other keys may matter to the window.
     if (!isArrowKey(ev->key()))
         ev->ignore();
@@ -323,6 +330,12 @@ void ThumbnailItem::focusOutEvent(QFocusEvent *ev)
     m_titleLabel->setStyleSheet(QString::fromLatin1(UnfocusedTitleStyle));
     setStyleSheet(QString::fromLatin1(UnfocusedTileStyle));
     update();
+}
+
+void ThumbnailItem::contextMenuEvent(QContextMenuEvent *ev)
+{
+    if (m_discarded || !m_downloadControl || !m_downloadControl->showMenu(ev->globalPos()))
+        ev->ignore();
 }
 
 // ---- running marker ----------------------------------------------------------

@@ -11,10 +11,13 @@
 class QLabel;
 class RatingBar;
 class RunningMarker;
+class TileDownloadControl;
 
 // The tile of one app: picture, shortened name, hover text; for store apps a
 // rating and an update marker, for installed apps a download progress strip.
-// Turns the user's gestures into run requests and drag reports.
+// Turns the user's gestures into run requests and drag reports. A
+// downloading app's tile has a menu (right click, or the Menu key) to pause,
+// resume or cancel the download (TileDownloadControl).
 class ThumbnailItem : public QWidget
 {
     Q_OBJECT
@@ -54,6 +57,8 @@ public:
     RatingBar *ratingBar() const { return m_ratingBar; }
     // Installed apps only: shown while the app runs.
     RunningMarker *runningMarker() const { return m_runningMarker; }
+    // Installed apps only.
+    TileDownloadControl *downloadControl() const { return m_downloadControl; }
 
     QSize sizeHint() const override { return m_tileSize; }
 
@@ -90,6 +95,7 @@ protected:
     void focusOutEvent(QFocusEvent *ev) override;
     // Draws the style sheet's background (the focused tile's grey).
     void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *ev) override;
 
 private:
     void requestRun();
@@ -106,6 +112,7 @@ private:
     RatingBar *m_ratingBar = nullptr;
     QLabel *m_backgroundLabel = nullptr;
     QLabel *m_progressLabel = nullptr;
+    TileDownloadControl *m_downloadControl = nullptr;
     QTimer m_executeTimer;
     bool m_singleClickExecute = false;
     bool m_executePending = false;

@@ -259,7 +259,17 @@ QByteArray StoreXml::composeFile(const QList<Record> &records)
 
 QString StoreXml::prepareLine(QString decodedLine)
 {
-    decodedLine.replace(QLatin1String("//"), QLatin1String("\\\\"));
+    // A secure address keeps its "//", so that an icon still on its way
+    // when the registry was saved is fetched again at the next start.
+    const QLatin1String secure("https://");
+    if (decodedLine.contains(secure)) {
+        QStringList parts = decodedLine.split(secure);
+        for (QString &part : parts)
+            part.replace(QLatin1String("//"), QLatin1String("\\\\"));
+        decodedLine = parts.join(secure);
+    } else {
+        decodedLine.replace(QLatin1String("//"), QLatin1String("\\\\"));
+    }
     decodedLine.replace(LineBreakTag, QLatin1String("&lt;br /&gt;"));
     decodedLine.replace(QLatin1String("&"), QLatin1String("&amp;"));
     return decodedLine;

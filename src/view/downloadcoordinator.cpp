@@ -102,7 +102,16 @@ void DownloadCoordinator::start(VelLocalApp *record, const QString &url)
     connect(download, &DownloadThread::downloadFailed, this, &DownloadCoordinator::downloadFailed);
     connect(download, &DownloadThread::downloadFinished, this,
             &DownloadCoordinator::downloadFinished);
+    // A late icon is saved into the folder after the report: the registry
+    // is written again to name it.
+    connect(record, &VelLocalApp::installedIconChanged, this, &DownloadCoordinator::saveRegistry,
+            Qt::UniqueConnection);
     m_downloads.append(download);
+}
+
+void DownloadCoordinator::saveRegistry()
+{
+    m_home.save();
 }
 
 void DownloadCoordinator::drop(DownloadThread *download)

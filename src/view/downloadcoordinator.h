@@ -59,6 +59,7 @@ private:
     Target prepareNew(VelGlobalApp &store);
     void drop(DownloadThread *download);
     bool restoreInstalled(VelLocalApp *app);
+    void saveRegistry();
 
     HomeTiles &m_home;
     QList<DownloadThread *> m_downloads;
