@@ -3,6 +3,7 @@
 #include "install/replacingfile.h"
 #include "model/latin1text.h"
 #include "model/storexmlpreload.h"
+#include "model/storexmlwriter.h"
 
 #include <QDebug>
 #include <QDir>
@@ -391,6 +392,8 @@ bool StoreXml::load(const QString &path)
 {
     m_loadFailed = false;
     m_badCopyPath.clear();
+    // This process's own saves still on their way to the file come first.
+    StoreXmlWriter::waitForWritesTo(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
