@@ -25,7 +25,7 @@
 namespace {
 constexpr int IconSide = 48;
 constexpr int IconButtonSide = 56;
-constexpr int LargeShotSide = 96;
+constexpr int LargeShotSide = VelGlobalApp::ScreenshotSide;
 constexpr int LargeShotFrame = 98;
 constexpr int ThumbSide = 32;
 constexpr int ThumbStep = 33;

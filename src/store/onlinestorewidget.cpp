@@ -77,10 +77,21 @@ int OnlineStoreWidget::loadApps(const CountCall &count, const TitleStep &title,
         qDeleteAll(apps);
         return failed(code);
     }
+    keepAskedFor(apps);
     if (apps.isEmpty())
         showNoData();
     addRecords(apps);
     return successStatus;
+}
+
+// The page asked for one page of items; a reply holding more is not
+// trusted with tiles, pictures and memory for the rest.
+void OnlineStoreWidget::keepAskedFor(QList<VelGlobalApp *> &apps)
+{
+    if (apps.size() <= PageSize)
+        return;
+    qDeleteAll(apps.begin() + PageSize, apps.end());
+    apps.resize(PageSize);
 }
 
 void OnlineStoreWidget::addRecords(const QList<VelGlobalApp *> &apps)

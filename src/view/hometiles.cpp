@@ -1,5 +1,6 @@
 #include "view/hometiles.h"
 
+#include "app/velmessagebox.h"
 #include "install/leftoversweep.h"
 #include "local/thumbnailitem.h"
 #include "local/velfavpanel.h"
@@ -9,6 +10,7 @@
 #include "model/vellocalapp.h"
 #include "view/appuninstalls.h"
 
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -71,7 +73,10 @@ int HomeTiles::firstPageWithRoom() const
 void HomeTiles::load()
 {
     StoreXml xml;
-    xml.load(QLatin1String(StoreXml::FileName));
+    if (!xml.load(QLatin1String(StoreXml::FileName)) && !xml.unreadableMessage().isEmpty())
+        QTimer::singleShot(0, m_view, [view = m_view, text = xml.unreadableMessage()] {
+            VelMessageBox::ask(text, VelMessageBox::Ok, view);
+        });
     LeftoverSweep::start(xml.apps());
     for (int page = 0; page < PageCount; ++page) {
         for (VelLocalApp *app : xml.appsOnPanel(page)) {
@@ -111,7 +116,9 @@ void HomeTiles::save() const
     }
     for (int slot = FavFirstSlot + 1; slot < FavLastSlot; ++slot)
         take(m_favourites->appAt(slot));
-    m_writer->write(QLatin1String(StoreXml::FileName), StoreXml::composeFile(records));
+    QByteArray bytes;
+    if (StoreXml::fileFor(QLatin1String(StoreXml::FileName), std::move(records), &bytes))
+        m_writer->write(QLatin1String(StoreXml::FileName), bytes);
 }
 
 VelLocalApp *HomeTiles::findLocalApp(const QString &id) const
