@@ -6,6 +6,7 @@
 #include "model/vellocalapp.h"
 #include "store/appinfopage.h"
 #include "store/storepagehost.h"
+#include "ws/servicefailure.h"
 
 #include <QLabel>
 
@@ -109,7 +110,8 @@ int OnlineStoreWidget::failed(int errorCode)
     if (errorCode == StatusExpired)
         return StatusExpired;
     QPointer<OnlineStoreWidget> self(this);
-    VelMessageBox::ask(QLatin1String(RequestFailedText), VelMessageBox::Ok, this);
+    VelMessageBox::ask(ServiceFailure::lastMessage(QLatin1String(RequestFailedText)),
+                       VelMessageBox::Ok, this);
     if (!self)
         return StatusAborted;
     return self->isDisposed() ? StatusAborted : errorCode;
