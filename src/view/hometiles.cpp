@@ -83,13 +83,12 @@ void HomeTiles::load()
     }
 }
 
-void HomeTiles::save() const
+QList<VelLocalApp *> HomeTiles::installedApps() const
 {
-    StoreXml xml;
-    const auto take = [&xml](VelApp *app) {
-        VelLocalApp *local = asLocal(app);
-        if (local && local->downloadedPercentage() >= VelLocalApp::FullPercentage)
-            xml.addApp(local);
+    QList<VelLocalApp *> apps;
+    const auto take = [&apps](VelApp *app) {
+        if (VelLocalApp *local = asLocal(app))
+            apps.append(local);
     };
     for (VelPanel *page : m_pages) {
         for (int row = 0; row < page->rowCount(); ++row) {
@@ -99,6 +98,16 @@ void HomeTiles::save() const
     }
     for (int slot = FavFirstSlot + 1; slot < FavLastSlot; ++slot)
         take(m_favourites->appAt(slot));
+    return apps;
+}
+
+void HomeTiles::save() const
+{
+    StoreXml xml;
+    for (VelLocalApp *local : installedApps()) {
+        if (local->downloadedPercentage() >= VelLocalApp::FullPercentage)
+            xml.addApp(local);
+    }
     xml.save(QLatin1String(StoreXml::FileName));
 }
 

@@ -46,6 +46,9 @@ public:
     void save() const;
 
     VelLocalApp *findLocalApp(const QString &id) const;
+    // Every installed app on the grid pages and favourites 1 to 3, in the
+    // order the registry keeps them.
+    QList<VelLocalApp *> installedApps() const;
     void adopt(VelLocalApp *record) const;
     void removeTileOf(VelLocalApp *app) const;
     // The record is gone from every panel: it leaves the local search results
