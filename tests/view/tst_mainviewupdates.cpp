@@ -1,5 +1,6 @@
 #include "app/velmessagebox.h"
 #include "demostore.h"
+#include "local/pagebuttons.h"
 #include "local/thumbnailitem.h"
 #include "local/upgradeappswidget.h"
 #include "local/velfavpanel.h"
@@ -150,11 +151,60 @@ private slots:
         m_view->killAllApps();
     }
 
+    // Eleven apps with updates: two pages, and the page buttons switch.
+    void pagingWithPageButtons()
+    {
+        QList<Installed> apps;
+        for (int i = 0; i < 11; ++i) {
+            const QString id = QString::number(13501 + i);
+            apps.append({id, "App " + id, "app.exe", "0.0." + id});
+        }
+        start(apps);
+        QTRY_COMPARE(entryText(), QStringLiteral("Updates (11)"));
+        openUpdatesEntry();
+        auto *first = qobject_cast<UpgradeAppsWidget *>(m_view->currentPage());
+        QCOMPARE(first->pageCount(), 2);
+        QCOMPARE(shownIds(first).size(), 10);
+        QVERIFY(m_view->pageButtons()->isVisible());
+        QCOMPARE(m_view->pageButtons()->buttonCount(), 2);
+
+        QTest::mouseClick(m_view->pageButtons()->findChildren<QPushButton *>().at(1),
+                          Qt::LeftButton);
+        QTRY_VERIFY(m_view->currentPage() != first);
+        auto *second = qobject_cast<UpgradeAppsWidget *>(m_view->currentPage());
+        QVERIFY(second);
+        QCOMPARE(second->currentPage(), 1);
+        QCOMPARE(shownIds(second), QStringList{QStringLiteral("13511")});
+        QVERIFY(second->panel()->tileAt(0, 0)->updateLabel()->isVisible());
+        QVERIFY(second->findChild<QToolButton *>(QStringLiteral("btUpdateAll"))->isEnabled());
+
+        QTest::mouseClick(m_view->backButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_view->currentPage(), first);
+    }
+
 private:
-    void start()
+    struct Installed
+    {
+        QString id;
+        QString name;
+        QString exe;
+        QString version;
+    };
+
+    static QList<Installed> usualApps()
+    {
+        return {
+            {BrainPad, "BrainPad", "BrainPad.exe", "1.4.1"},
+            {BlinkKeyboard, "Blink Keyboard", "BlinkKeyboard.exe", "1.1"},
+            {ThoughtCanvas, "Thought Canvas", "ThoughtCanvas.exe", "2.3.3"},
+            {Unknown, "Homebrew", "Homebrew.exe", "0.1"},
+        };
+    }
+
+    void start(const QList<Installed> &apps = usualApps())
     {
         SimulatedHeadset::reset();
-        writeRegistry();
+        writeRegistry(apps);
         m_store = std::make_unique<DemoStore>(DemoStore::Recorded);
         QVERIFY2(m_store->start(), qPrintable(m_store->error()));
         {
@@ -170,20 +220,8 @@ private:
         QVERIFY(StoreSignIn::signIn(m_view.get(), QStringLiteral("demo"), QStringLiteral("demo")));
     }
 
-    void writeRegistry()
+    void writeRegistry(const QList<Installed> &installed)
     {
-        const struct
-        {
-            QString id;
-            QString name;
-            QString exe;
-            QString version;
-        } installed[] = {
-            {BrainPad, "BrainPad", "BrainPad.exe", "1.4.1"},
-            {BlinkKeyboard, "Blink Keyboard", "BlinkKeyboard.exe", "1.1"},
-            {ThoughtCanvas, "Thought Canvas", "ThoughtCanvas.exe", "2.3.3"},
-            {Unknown, "Homebrew", "Homebrew.exe", "0.1"},
-        };
         StoreXml xml;
         std::vector<std::unique_ptr<VelLocalApp>> records;
         for (const auto &app : installed) {
