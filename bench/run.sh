@@ -449,6 +449,10 @@ report_storexml() {
     ratio=$(calc "$large / $small" 2)
     row 5 "StoreXml load + save, 10,000 records, per record" "$(calc "$large" 2) us" \
         "100 records: $(calc "$small" 2) us" "cost $ratio" "<= 1.5" "$(met "$ratio <= 1.5")"
+    local heap
+    heap=$(median storexml_heap_bytes_per_record)
+    row 5 "... heap a loaded registry of 10,000 records holds, per record" "$(calc "$heap" 0) bytes" \
+        "2 KiB" "$(calc "$heap / 2048" 2)" "<= 1" "$(met "$heap <= 2048")"
 }
 
 report_idle() {
