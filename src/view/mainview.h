@@ -97,6 +97,8 @@ public:
         ListCategories = StoreListPages::Categories,
         ListUpdates = AppUpdates::SelectorEntry
     };
+    // The store's six lists keep their places; the updates come after them.
+    static_assert(ListUpdates == ListCategories + 1);
 
     explicit MainView(QWidget *parent = nullptr);
     ~MainView() override;
