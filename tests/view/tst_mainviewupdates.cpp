@@ -151,6 +151,34 @@ private slots:
         m_view->killAllApps();
     }
 
+    // The demo store raises two apps: both are found, updated by one click,
+    // and the entry reads "Updates" again.
+    void newerVersionsOfTheStoreUpdated()
+    {
+        start({{BrainPad, "BrainPad", "BrainPad.exe", "1.4.2"},
+               {BlinkKeyboard, "Blink Keyboard", "BlinkKeyboard.exe", "1.1"}},
+              {QStringLiteral("--newer-versions"), BrainPad + "," + BlinkKeyboard});
+        QTRY_COMPARE(entryText(), QStringLiteral("Updates (2)"));
+        openUpdatesEntry();
+        auto *page = qobject_cast<UpgradeAppsWidget *>(m_view->currentPage());
+        QCOMPARE(shownIds(page), (QStringList{BrainPad, BlinkKeyboard}));
+
+        MessageBoxAnswerer answer(VelMessageBox::Ok);
+        QTest::mouseClick(page->findChild<QToolButton *>(QStringLiteral("btUpdateAll")),
+                          Qt::LeftButton);
+        QVERIFY(answer.wait(30000));
+        QCOMPARE(answer.text(), QStringLiteral("2 apps were updated."));
+        QCOMPARE(entryText(), QStringLiteral("Updates"));
+        QCOMPARE(registryVersions().value(BrainPad), QStringLiteral("1.4.3"));
+        QCOMPARE(registryVersions().value(BlinkKeyboard), QStringLiteral("1.2"));
+        QVERIFY(
+            QFileInfo(QDir(m_appsRoot).filePath(BlinkKeyboard + "/BlinkKeyboard.exe")).exists());
+        QTRY_VERIFY(m_view->currentPage() != page);
+        page = qobject_cast<UpgradeAppsWidget *>(m_view->currentPage());
+        QVERIFY(page && !page->panel());
+        QVERIFY(!page->findChild<QToolButton *>(QStringLiteral("btUpdateAll"))->isEnabled());
+    }
+
     // Eleven apps with updates: two pages, and the page buttons switch.
     void pagingWithPageButtons()
     {
@@ -201,12 +229,12 @@ private:
         };
     }
 
-    void start(const QList<Installed> &apps = usualApps())
+    void start(const QList<Installed> &apps = usualApps(), const QStringList &storeOptions = {})
     {
         SimulatedHeadset::reset();
         writeRegistry(apps);
         m_store = std::make_unique<DemoStore>(DemoStore::Recorded);
-        QVERIFY2(m_store->start(), qPrintable(m_store->error()));
+        QVERIFY2(m_store->start(storeOptions), qPrintable(m_store->error()));
         {
             QSettings settings(QStringLiteral("VelStore.ini"), QSettings::IniFormat);
             settings.setValue(QStringLiteral("install/appsRoot"), m_appsRoot + QLatin1Char('/'));
