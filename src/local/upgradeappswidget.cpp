@@ -6,6 +6,16 @@
 #include <QAction>
 #include <QToolButton>
 
+namespace {
+
+constexpr const char *UpdateAllStyle =
+    "QToolButton {background-color:#F58664;color:white;border:none;border-radius:4px;"
+    "font-weight:bold;}"
+    "QToolButton:pressed {background-color:#c4360f;}"
+    "QToolButton:disabled {background-color:#e8d6cf;color:#a08f88;}";
+
+} // namespace
+
 UpgradeAppsWidget::UpgradeAppsWidget(AppList *apps, VelApp *app, QString path, QWidget *parent,
                                      VelAppWidget *previous, int page)
     : LocalGridAppWidget(apps, app, std::move(path), parent, previous, page)
@@ -31,6 +41,7 @@ void UpgradeAppsWidget::setUpdateAllAction(QAction *action)
         m_updateAll->setObjectName(QStringLiteral("btUpdateAll"));
         m_updateAll->setGeometry(UpdateAllGeometry);
         m_updateAll->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        m_updateAll->setStyleSheet(QLatin1String(UpdateAllStyle));
     }
     m_updateAll->setDefaultAction(action);
     m_updateAll->show();
