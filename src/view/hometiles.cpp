@@ -93,20 +93,12 @@ void HomeTiles::load()
     }
 }
 
-// The records are the GUI thread's: the file's bytes are made here, and
-// only writing them waits for the disk.
-void HomeTiles::save() const
+QList<VelLocalApp *> HomeTiles::installedApps() const
 {
-    QList<StoreXml::Record> records;
-    const auto take = [this, &records](VelApp *app) {
-        const VelLocalApp *local = asLocal(app);
-        if (!local)
-            return;
-        StoreXml::Record record;
-        if (local->downloadedPercentage() >= VelLocalApp::FullPercentage)
-            records.append(StoreXml::recordOf(*local));
-        else if (m_standIn && m_standIn(*local, record))
-            records.append(record);
+    QList<VelLocalApp *> apps;
+    const auto take = [&apps](VelApp *app) {
+        if (VelLocalApp *local = asLocal(app))
+            apps.append(local);
     };
     for (VelPanel *page : m_pages) {
         for (int row = 0; row < page->rowCount(); ++row) {
@@ -116,6 +108,21 @@ void HomeTiles::save() const
     }
     for (int slot = FavFirstSlot + 1; slot < FavLastSlot; ++slot)
         take(m_favourites->appAt(slot));
+    return apps;
+}
+
+// The records are the GUI thread's: the file's bytes are made here, and
+// only writing them waits for the disk.
+void HomeTiles::save() const
+{
+    QList<StoreXml::Record> records;
+    for (const VelLocalApp *local : installedApps()) {
+        StoreXml::Record record;
+        if (local->downloadedPercentage() >= VelLocalApp::FullPercentage)
+            records.append(StoreXml::recordOf(*local));
+        else if (m_standIn && m_standIn(*local, record))
+            records.append(record);
+    }
     QByteArray bytes;
     if (StoreXml::fileFor(QLatin1String(StoreXml::FileName), std::move(records), &bytes))
         m_writer->write(QLatin1String(StoreXml::FileName), bytes);

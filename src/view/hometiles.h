@@ -62,6 +62,9 @@ public:
     void setInstalledStandIn(InstalledStandIn standIn) { m_standIn = std::move(standIn); }
 
     VelLocalApp *findLocalApp(const QString &id) const;
+    // Every installed app on the grid pages and favourites 1 to 3, in the
+    // order the registry keeps them.
+    QList<VelLocalApp *> installedApps() const;
     void adopt(VelLocalApp *record) const;
     void removeTileOf(VelLocalApp *app) const;
     ThumbnailItem *tileOf(const VelLocalApp *app) const;
