@@ -93,11 +93,8 @@ ThumbnailItem::ThumbnailItem(VelApp *app, int index, QSize size, QWidget *parent
     if (auto *store = qobject_cast<VelGlobalApp *>(app)) {
         m_ratingBar = new RatingBar(store->rate(), w, h - RatingHeightReserve, this, false);
         m_ratingBar->move(RatingX, RatingY);
-        if (store->updateAvailable()) {
-            m_updateLabel = new QLabel(QStringLiteral("UPDATE"), this);
-            m_updateLabel->setGeometry(UpdateX, UpdateY, UpdateWidth, UpdateHeight);
-            m_updateLabel->setStyleSheet(QString::fromLatin1(UpdateStyle));
-        }
+        if (store->updateAvailable())
+            showUpdateMarker(UpdateY);
     } else if (auto *local = qobject_cast<VelLocalApp *>(app)) {
         m_progressLabel = new QLabel(this);
         m_progressLabel->setGeometry((w - ProgressWidth) / 2, ProgressY, ProgressWidth,
@@ -120,6 +117,23 @@ ThumbnailItem::ThumbnailItem(VelApp *app, int index, QSize size, QWidget *parent
     m_executeTimer.setInterval(ExecutePauseMs);
     m_executeTimer.setSingleShot(true);
     connect(&m_executeTimer, &QTimer::timeout, this, &ThumbnailItem::timerTimeOut);
+}
+
+void ThumbnailItem::showUpdateMarker(int y)
+{
+    if (!m_updateLabel) {
+        m_updateLabel = new QLabel(QStringLiteral("UPDATE"), this);
+        m_updateLabel->setStyleSheet(QString::fromLatin1(UpdateStyle));
+        m_updateLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_updateLabel->setGeometry(UpdateX, y, UpdateWidth, UpdateHeight);
+    m_updateLabel->show();
+}
+
+void ThumbnailItem::markUpdate()
+{
+    // Above the progress strip, which shows while the update runs.
+    showUpdateMarker(ProgressY - UpdateHeight - 1);
 }
 
 QFont ThumbnailItem::titleFont()

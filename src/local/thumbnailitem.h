@@ -53,6 +53,8 @@ public:
     QLabel *iconLabel() const { return m_iconLabel; }
     QLabel *titleLabel() const { return m_titleLabel; }
     QLabel *updateLabel() const { return m_updateLabel; }
+    // Marks an installed app's tile as one with an update in the store.
+    void markUpdate();
     QLabel *progressLabel() const { return m_progressLabel; }
     RatingBar *ratingBar() const { return m_ratingBar; }
     // Installed apps only: shown while the app runs.
@@ -101,6 +103,7 @@ private:
     void requestRun();
     void showIcon(bool scaled);
     void updateProgress();
+    void showUpdateMarker(int y);
 
     QLabel *m_iconLabel = nullptr;
     QLabel *m_titleLabel = nullptr;
