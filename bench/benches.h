@@ -6,8 +6,8 @@
 // returns the process status. args holds the options after the mode name.
 namespace Benches {
 int download(const QStringList &args);
-int unpack(const QStringList &args);
 int storeXml(const QStringList &args);
+int storeXmlFloor(const QStringList &args);
 int prepareHome(const QStringList &args);
 int startup(const QStringList &args);
 int idle(const QStringList &args);

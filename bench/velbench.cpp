@@ -1,5 +1,6 @@
 // velbench MODE [--option value ...]: one benchmark of the client per run,
-// printing "RESULT name value" lines; bench/run.sh drives it.
+// printing "RESULT name value" lines; bench/run.sh drives it. Unpacking (2)
+// is velbench-unpack, a process of its own.
 
 #include "benchapplication.h"
 #include "benches.h"
@@ -22,8 +23,8 @@ const QMap<QString, Bench> &modes()
 {
     static const QMap<QString, Bench> table = {
         {QStringLiteral("download"), Benches::download},
-        {QStringLiteral("unpack"), Benches::unpack},
         {QStringLiteral("storexml"), Benches::storeXml},
+        {QStringLiteral("storexml-floor"), Benches::storeXmlFloor},
         {QStringLiteral("prepare-home"), Benches::prepareHome},
         {QStringLiteral("startup"), Benches::startup},
         {QStringLiteral("idle"), Benches::idle},
