@@ -202,14 +202,18 @@ int Benches::startup(const QStringList &args)
         if (trace)
             std::fprintf(stderr, "%8.2f ms  %s\n", (monotonicNs() - begin) / 1e6, what);
     };
-    // --copy-window FILE keeps the first frame's widget tree for velbench-replay.
+    // --copy-window FILE keeps the first frame's widget tree for velbench-replay,
+    // --grab PNG its picture.
     const QString copyPath = option(args, QStringLiteral("copy-window"));
+    const QString grabPath = option(args, QStringLiteral("grab"));
     MainWindow *shown = nullptr;
     FirstPaintWatcher watcher([&] {
         mark("first frame");
         reportFirstPaint();
         if (!copyPath.isEmpty() && shown && !writeFile(copyPath, WindowCopy::save(shown)))
             note(QStringLiteral("startup: cannot write %1").arg(copyPath));
+        if (!grabPath.isEmpty() && shown && !shown->grab().save(grabPath, "PNG"))
+            note(QStringLiteral("startup: cannot write %1").arg(grabPath));
         QCoreApplication::quit();
     });
     qApp->installEventFilter(&watcher);

@@ -387,7 +387,8 @@ bench_startup() {
     # One of each first, so that all start from warm caches. The first also
     # keeps its first frame for velbench-replay.
     "$BIN/velbench-launch" --first-paint --cwd "$WORK/home" -- "$BIN/velbench" startup \
-        --copy-window "$WORK/window.copy" >/dev/null 2>>"$LOGS/3.log" || return 1
+        --copy-window "$WORK/window.copy" --grab "$WORK/first-frame.png" >/dev/null \
+        2>>"$LOGS/3.log" || return 1
     "$BIN/velbench-launch" --first-paint -- "$BIN/velbench-minimal" >/dev/null 2>>"$LOGS/3.log"
     "$BIN/velbench-launch" --first-paint -- "$BIN/velbench-replay" "$WORK/window.copy" \
         >/dev/null 2>>"$LOGS/3.log" || return 1
@@ -401,13 +402,13 @@ bench_startup() {
     # machine, as a user's does.
     local runs=$((RUNS * 2 > MIN_STARTUP_RUNS ? RUNS * 2 : MIN_STARTUP_RUNS)) program
     for run in $(seq "$runs"); do
-        for program in $(shuf -e client empty minimal label replay bare); do
+        for program in $(shuf -e client empty minimal label replay bare picture); do
             sleep "$STARTUP_SETTLE_S"
             startup_run "$program" || return 1
         done
         # Each turn's own ratios: the load of the machine drifts from one
         # turn to the next, and both sides of a turn share it.
-        for program in startup startup_empty minimal_label replay replay_bare; do
+        for program in startup startup_empty minimal_label replay replay_bare replay_picture; do
             record_ratio "${program}_ratio" "${program}_s" minimal_s
         done
     done
@@ -415,7 +416,8 @@ bench_startup() {
 
 # The client with 45 apps and, for where the time goes, without any; the
 # minimal window and the same with a label; the client's first frame rebuilt
-# from plain Qt widgets, and its main window alone.
+# from plain Qt widgets, its main window alone, and that showing a picture
+# of the first frame.
 startup_run() {
     case "$1" in
     client) launch startup_s 3 --first-paint --cwd "$WORK/home" -- "$BIN/velbench" startup ;;
@@ -426,6 +428,10 @@ startup_run() {
     bare)
         launch replay_bare_s 3 --first-paint -- "$BIN/velbench-replay" "$WORK/window.copy" \
             --empty MainWindow
+        ;;
+    picture)
+        launch replay_picture_s 3 --first-paint -- "$BIN/velbench-replay" "$WORK/window.copy" \
+            --empty MainWindow --picture "$WORK/first-frame.png"
         ;;
     esac
 }
@@ -538,6 +544,7 @@ report_startup() {
     startup_info_row minimal_label "the minimal window with one text label"
     startup_info_row replay "the client's first frame alone: its widgets rebuilt as plain Qt widgets (velbench-replay)"
     startup_info_row replay_bare "the same without any widget in the main window: the client's libraries and font worker, an empty window"
+    startup_info_row replay_picture "that empty window showing a picture of the client's first frame, decoded on a worker: the same pixels"
 }
 
 report_frontpage() {
