@@ -7,8 +7,10 @@
 
 #include <csignal>
 #include <cstdio>
+#ifdef Q_OS_LINUX
 #include <sys/prctl.h>
 #include <unistd.h>
+#endif
 
 using namespace velserver;
 
@@ -36,6 +38,7 @@ int main(int argc, char *argv[])
     TerminationWatcher watcher;
     QObject::connect(&watcher, &TerminationWatcher::terminationRequested, &app,
                      &QCoreApplication::quit);
+#ifdef Q_OS_LINUX
     if (parsed.options.exitWithParent) {
         // The parent's end arrives as SIGTERM, which the watcher turns into
         // a clean stop. A parent gone before this call is seen by getppid().
@@ -43,6 +46,7 @@ int main(int argc, char *argv[])
         if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
             return 0;
     }
+#endif
     StoreServer server(parsed.options);
     QString error;
     if (!server.start(&error)) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages VelStore needs to build, run and test, and
-# only those that are missing. Sourced by run.sh, test.sh and .ci/run.
+# only those that are missing. Sourced by run.sh, test.sh, package.sh and
+# .ci/run.
 
 VEL_PACKAGES=(
     cmake ninja-build g++ pkg-config ccache clang-format
@@ -8,6 +9,7 @@ VEL_PACKAGES=(
     libqt6sql6-sqlite libarchive-dev libarchive-tools libgl-dev libfontconfig-dev libpng-dev
     xvfb xauth fonts-liberation2 fonts-dejavu-core
     clang-14 libclang-rt-14-dev
+    dpkg-dev file desktop-file-utils appstream
 )
 
 vel_missing_packages() {

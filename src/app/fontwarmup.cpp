@@ -7,7 +7,9 @@
 #include <QGuiApplication>
 #include <QStringList>
 
+#ifdef VEL_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
+#endif
 
 FontWarmUp::FontWarmUp() : m_thread(&FontWarmUp::run, this) {}
 
@@ -30,9 +32,11 @@ void FontWarmUp::wait()
 
 void FontWarmUp::run()
 {
+#ifdef VEL_HAVE_FONTCONFIG
     // Safe on any thread: a second caller finds the configuration loaded, or
     // loads its own and keeps the first one installed.
     FcInit();
+#endif
     const ApplicationGate::State state = m_gate.wait();
     const bool fillDatabase = state.applicationReady && !state.stopping;
     // The font database is thread-safe; the GUI thread's first text waits

@@ -1,10 +1,15 @@
 #include "velstartup.h"
 
+#include "app/logcategories.h"
 #include "app/mainwindow.h"
+#include "app/singleinstance.h"
+#include "app/vellog.h"
 #include "app/velsettings.h"
 #include "headset/velengine.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QIcon>
 #include <QTextStream>
 
 namespace {
@@ -34,23 +39,61 @@ void VelStartup::finish()
     m_fonts.wait();
 }
 
+int VelStartup::exitStatus(SingleInstance::Claim claim)
+{
+    switch (claim) {
+    case SingleInstance::Claim::HandedOff:
+    case SingleInstance::Claim::Updating:
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+void VelStartup::bringToFront(QWidget *window)
+{
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 int VelStartup::run(int argc, char *argv[])
 {
     VelStartup startup;
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QLatin1String(DesktopFileName));
+    QGuiApplication::setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
+    // Two clients in one folder would overwrite each other's store.xml.
+    SingleInstance instance(QDir::currentPath());
+    const SingleInstance::Claim claim = instance.claim();
+    if (claim != SingleInstance::Claim::Primary) {
+        startup.finish();
+        const QString message = instance.describe(claim);
+        if (!message.isEmpty())
+            QTextStream(stderr) << message << Qt::endl;
+        return exitStatus(claim);
+    }
     // Without the headset engine the program does not start: no window, no
     // file, no sign-out.
     if (!startup.connectEngine()) {
         QTextStream(stderr) << StartupFailed << Qt::endl;
         return 1;
     }
+    VelLog::install();
+    qCInfo(lcHeadset).noquote() << "Engine connected with the device string"
+                                << VelSettings::deviceString();
     int status = 0;
     {
         MainWindow window(nullptr);
+        QObject::connect(&instance, &SingleInstance::activationRequested, &window,
+                         [&window] { bringToFront(&window); });
         window.setWindowState(Qt::WindowNoState);
         window.show();
         status = QApplication::exec();
     }
     startup.finish();
+    qCInfo(lcApp) << "Ended with status" << status;
+    VelLog::uninstall();
     return status;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "app/fontwarmup.h"
+#include "app/singleinstance.h"
 #include "model/storexmlpreload.h"
+
+class QWidget;
 
 // Process entry: application object, engine connection, main window, event
 // loop. The registry and the fonts load on worker threads meanwhile.
@@ -26,7 +29,14 @@ public:
 
     static int run(int argc, char *argv[]);
 
+    // The installed menu entry, without ".desktop", and the window's icon.
+    static constexpr const char *DesktopFileName = "org.velmor.VelStore";
+    static constexpr const char *WindowIconPath = ":/res/VelStore-64.png";
+
 private:
+    static int exitStatus(SingleInstance::Claim claim);
+    static void bringToFront(QWidget *window);
+
     StoreXmlPreload m_registry;
     FontWarmUp m_fonts;
 };

@@ -1,17 +1,54 @@
 #include "clientupdater.h"
 
+#include "app/logcategories.h"
+#include "app/singleinstance.h"
+#include "install/releaseswap.h"
+#include "install/zipunpacker.h"
+
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
-#include <QThread>
 
-#ifdef Q_OS_LINUX
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+namespace {
+ClientUpdater::Outcome outcomeOfUnpack(ZipUnpacker::Result result)
+{
+    switch (result) {
+    case ZipUnpacker::Result::Done:
+        return ClientUpdater::Outcome::Updated;
+    case ZipUnpacker::Result::Incomplete:
+    case ZipUnpacker::Result::WriteFailed:
+    case ZipUnpacker::Result::Cancelled:
+        return ClientUpdater::Outcome::Incomplete;
+    default:
+        return ClientUpdater::Outcome::Rejected;
+    }
+}
+
+ClientUpdater::Outcome stage(const ClientUpdater::Paths &paths, const QString &staging)
+{
+    QDir(staging).removeRecursively();
+    if (!QDir().mkpath(staging))
+        return ClientUpdater::Outcome::Incomplete;
+    // Every entry is read before anything is written.
+    ZipUnpacker::Options options;
+    options.verifyBeforeWriting = true;
+    const ZipUnpacker::Result result = ZipUnpacker::unpack(paths.release, staging, {}, options);
+    qCInfo(lcUpdate) << "Unpacking the release:" << ZipUnpacker::describe(result);
+    if (result != ZipUnpacker::Result::Done)
+        return outcomeOfUnpack(result);
+    // A release is a whole client: without its program it is not one.
+    const QFileInfo program(QDir(staging).filePath(QFileInfo(paths.clientProgram).fileName()));
+    if (!program.isFile()) {
+        qCWarning(lcUpdate) << "The release holds no client program";
+        return ClientUpdater::Outcome::Rejected;
+    }
+    return ClientUpdater::Outcome::Updated;
+}
+} // namespace
 
 ClientUpdater::Paths ClientUpdater::defaultPaths()
 {
@@ -24,70 +61,64 @@ ClientUpdater::Paths ClientUpdater::defaultPaths()
     return paths;
 }
 
-bool ClientUpdater::isRunning(const QString &program)
+std::unique_ptr<QLockFile> ClientUpdater::waitForClient(const QString &workingDirectory,
+                                                        int limitMs,
+                                                        const std::function<void()> &onFirstWait)
 {
-#ifdef Q_OS_LINUX
-    struct stat target;
-    if (::stat(QFile::encodeName(program).constData(), &target) != 0)
-        return false;
-    const QString self = QString::number(::getpid());
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &pid : entries) {
-        bool numeric = false;
-        pid.toLongLong(&numeric);
-        if (!numeric || pid == self)
-            continue;
-        struct stat running;
-        const QByteArray exe = QFile::encodeName(QStringLiteral("/proc/") + pid + "/exe");
-        if (::stat(exe.constData(), &running) == 0 && running.st_dev == target.st_dev &&
-            running.st_ino == target.st_ino)
-            return true;
-    }
-    return false;
-#else
-    Q_UNUSED(program);
-    return false;
-#endif
+    auto lock = std::make_unique<QLockFile>(
+        QDir(workingDirectory).filePath(QLatin1String(SingleInstance::LockFileName)));
+    // As the client: only a dead holder makes the lock stale.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        return lock;
+    if (lock->error() != QLockFile::LockFailedError)
+        return nullptr;
+    if (onFirstWait)
+        onFirstWait();
+    if (lock->tryLock(limitMs))
+        return lock;
+    return nullptr;
 }
 
-bool ClientUpdater::waitUntilEnded(const QString &program, int limitMs,
-                                   const std::function<void()> &onFirstWait)
+void ClientUpdater::keepEarlierOldFiles(const QString &keepFolder)
 {
-    QElapsedTimer clock;
-    clock.start();
-    bool announced = false;
-    while (isRunning(program)) {
-        if (clock.elapsed() >= limitMs)
-            return false;
-        if (!announced && onFirstWait)
-            onFirstWait();
-        announced = true;
-        QThread::msleep(PollIntervalMs);
-    }
-    return true;
+    if (!QFileInfo::exists(keepFolder))
+        return;
+    // An update killed while swapping left the old files it had moved
+    // aside: they stay, under a name that no later swap uses.
+    const QString kept =
+        keepFolder + QLatin1Char('-') +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    const bool moved = QDir().rename(keepFolder, kept);
+    qCWarning(lcUpdate).noquote() << "An earlier update was interrupted; its old files are in"
+                                  << (moved ? kept : keepFolder);
 }
 
-ClientUpdater::Outcome ClientUpdater::update(const Paths &paths)
+ClientUpdater::Outcome ClientUpdater::install(const Paths &paths)
 {
-    Outcome outcome = Outcome::NoRelease;
-    if (QFileInfo::exists(paths.release)) {
-        // Read the whole archive first: a damaged release changes nothing.
-        ZipUnpacker::Options options;
-        options.verifyBeforeWriting = true;
-        const ZipUnpacker::Result result =
-            ZipUnpacker::unpack(paths.release, paths.clientFolder, {}, options);
-        outcome = result == ZipUnpacker::Result::Done ? Outcome::Updated
-                  : result == ZipUnpacker::Result::Incomplete ||
-                          result == ZipUnpacker::Result::WriteFailed
-                      ? Outcome::Incomplete
-                      : Outcome::Rejected;
-        QFile::remove(paths.release);
+    if (!QFileInfo::exists(paths.release))
+        return Outcome::NoRelease;
+    const QDir folder(paths.clientFolder);
+    keepEarlierOldFiles(folder.filePath(QLatin1String(KeepFolderName)));
+    const QString staging = folder.filePath(QLatin1String(StagingFolderName));
+    Outcome outcome = stage(paths, staging);
+    if (outcome == Outcome::Updated) {
+        ReleaseSwap swap(staging, paths.clientFolder,
+                         folder.filePath(QLatin1String(KeepFolderName)));
+        if (!swap.run()) {
+            outcome = swap.rolledBack() ? Outcome::RolledBack : Outcome::Stuck;
+            qCWarning(lcUpdate).noquote() << "Swapping the release in:" << swap.error();
+        }
     }
-    const bool started =
-        QProcess::startDetached(paths.clientProgram, QStringList(), paths.workingDirectory);
-    if (!started && outcome == Outcome::Updated)
-        outcome = Outcome::ClientNotStarted;
+    QDir(staging).removeRecursively();
+    QFile::remove(paths.release);
+    qCInfo(lcUpdate) << "Update:" << describe(outcome);
     return outcome;
+}
+
+bool ClientUpdater::startClient(const Paths &paths)
+{
+    return QProcess::startDetached(paths.clientProgram, QStringList(), paths.workingDirectory);
 }
 
 const char *ClientUpdater::describe(Outcome outcome)
@@ -98,9 +129,14 @@ const char *ClientUpdater::describe(Outcome outcome)
     case Outcome::NoRelease:
         return "no Release.zip";
     case Outcome::Rejected:
-        return "the release is damaged or unsafe; nothing was changed";
+        return "the release is damaged, unsafe or incomplete; nothing was changed";
     case Outcome::Incomplete:
-        return "part of the release could not be written";
+        return "the release could not be unpacked (disk full?); nothing was changed";
+    case Outcome::RolledBack:
+        return "a file could not be replaced; the old version is back in place";
+    case Outcome::Stuck:
+        return "a file could not be replaced nor the old one put back; the old files are in "
+               ".update-kept";
     case Outcome::ClientNotStarted:
         return "the client could not be started";
     }

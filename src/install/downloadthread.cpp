@@ -1,5 +1,6 @@
 #include "downloadthread.h"
 
+#include "app/logcategories.h"
 #include "app/velmessagebox.h"
 #include "install/appfolder.h"
 #include "install/bufferedfile.h"
@@ -312,6 +313,8 @@ void DownloadThread::completeInstall()
     }
     m_state = Installed;
     m_app->finishDownload(m_folder);
+    qCInfo(lcInstall).noquote() << "Installed" << m_appId << "from" << m_fileName
+                                << QFileInfo(m_filePath).size() << "bytes";
     removeDownloadedFile();
     if (!m_iconDone) {
         // The record announces only an icon that arrived; asking once more
@@ -416,6 +419,8 @@ void DownloadThread::fail(Cleanup cleanup)
     if (m_ended)
         return;
     stop(cleanup);
+    qCInfo(lcInstall).noquote() << "Download of" << m_appId
+                                << (m_cancelled ? "cancelled" : "failed") << "in state" << m_state;
     emit downloadFailed(this);
 }
 

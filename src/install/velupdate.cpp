@@ -1,5 +1,7 @@
 #include "velupdate.h"
 
+#include "app/logcategories.h"
+
 #include "install/bufferedfile.h"
 #include "install/downloadrules.h"
 #include "install/linkresolver.h"
@@ -174,6 +176,7 @@ void VelUpdate::end(int result)
         return;
     m_ended = true;
     m_result = result;
+    qCInfo(lcUpdate) << "Downloading the new release ended with result" << result;
     if (m_file && result != Cancelled)
         m_file->close();
     // A result known before exec() has started ends the dialog as it opens.

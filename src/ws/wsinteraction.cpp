@@ -1,5 +1,6 @@
 #include "wsinteraction.h"
 
+#include "app/logcategories.h"
 #include "app/velsettings.h"
 #include "ws/storeurls.h"
 
@@ -100,7 +101,7 @@ QString wsInteraction::sendRequest(const QString &document)
     }
     m_reply = nullptr;
     if (m_failed)
-        qDebug().noquote() << "Service call failed:" << m_errorString;
+        qCWarning(lcWs).noquote() << "Service call failed:" << m_errorString;
     return m_replyText;
 }
 

@@ -59,6 +59,7 @@ void TestResources::imageHasItsSize_data()
         {"orange.png", {16, 16}},
         {"yellow.png", {16, 16}},
         {"green.png", {16, 16}},
+        {"VelStore-64.png", {64, 64}},
     };
     for (const auto &image : images)
         QTest::newRow(image.name) << QString::fromLatin1(image.name) << image.size;

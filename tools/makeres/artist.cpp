@@ -1,5 +1,7 @@
 #include "artist.h"
 
+#include "appicon.h"
+
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -99,6 +101,7 @@ QList<Artist::Picture> Artist::pictures()
         {"orange.png", {16, 16}, &Artist::dotOrange},
         {"yellow.png", {16, 16}, &Artist::dotYellow},
         {"green.png", {16, 16}, &Artist::dotGreen},
+        {"VelStore-64.png", {64, 64}, &AppIcon::draw},
     };
 }
 

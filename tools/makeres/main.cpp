@@ -1,7 +1,10 @@
 // makeres OUTPUT_DIR: writes every picture of the program as PNG into
 // OUTPUT_DIR (src/res/ in the source tree).
+// makeres --icons DIR: writes the program's icon in every hicolor size into
+// DIR/hicolor/<N>x<N>/apps/ (packaging/icons/ in the source tree).
 // makeres --sheet FILE: writes one enlarged overview of all small pictures on
 // the panel colour, for reviewing them by eye.
+#include "appicon.h"
 #include "artist.h"
 #include "colourquantizer.h"
 #include "pngwriter.h"
@@ -50,6 +53,20 @@ bool writePicture(const Artist::Picture &picture, const QString &path, QTextStre
         << "\n";
     return error <= MaxIndexedError && PngWriter::writeIndexed(indexed, path);
 }
+
+int writeIcons(const QString &root, const QString &name, QTextStream &err)
+{
+    for (int side : AppIcon::hicolorSizes()) {
+        const QString size = QString::number(side);
+        const QString folder = root + "/hicolor/" + size + "x" + size + "/apps";
+        const Artist::Picture picture{name, QSize(side, side), &AppIcon::draw};
+        if (!QDir().mkpath(folder) || !writePicture(picture, folder + "/" + name, err)) {
+            err << "cannot write " << folder << "/" << name << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char *argv[])
@@ -61,6 +78,8 @@ int main(int argc, char *argv[])
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 3 && args.at(1) == QLatin1String("--sheet"))
         return writeSheet(args.at(2));
+    if (args.size() == 3 && args.at(1) == QLatin1String("--icons"))
+        return writeIcons(args.at(2), QStringLiteral("org.velmor.VelStore.png"), err);
     if (args.size() != 2) {
         err << "usage: makeres OUTPUT_DIR\n";
         return 2;
