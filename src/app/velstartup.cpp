@@ -58,42 +58,59 @@ void VelStartup::bringToFront(QWidget *window)
     window->activateWindow();
 }
 
-int VelStartup::run(int argc, char *argv[])
+std::optional<int> VelStartup::begin()
 {
-    VelStartup startup;
-    QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QLatin1String(DesktopFileName));
     QGuiApplication::setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
     // Two clients in one folder would overwrite each other's store.xml.
-    SingleInstance instance(QDir::currentPath());
-    const SingleInstance::Claim claim = instance.claim();
+    m_instance = std::make_unique<SingleInstance>(QDir::currentPath());
+    const SingleInstance::Claim claim = m_instance->claim();
     if (claim != SingleInstance::Claim::Primary) {
-        startup.finish();
-        const QString message = instance.describe(claim);
+        finish();
+        const QString message = m_instance->describe(claim);
         if (!message.isEmpty())
             QTextStream(stderr) << message << Qt::endl;
         return exitStatus(claim);
     }
     // Without the headset engine the program does not start: no window, no
     // file, no sign-out.
-    if (!startup.connectEngine()) {
+    if (!connectEngine()) {
         QTextStream(stderr) << StartupFailed << Qt::endl;
         return 1;
     }
     VelLog::install();
     qCInfo(lcHeadset).noquote() << "Engine connected with the device string"
                                 << VelSettings::deviceString();
+    return std::nullopt;
+}
+
+void VelStartup::end(int status)
+{
+    finish();
+    qCInfo(lcApp) << "Ended with status" << status;
+    VelLog::uninstall();
+}
+
+void VelStartup::followActivations(QWidget *window)
+{
+    QObject::connect(m_instance.get(), &SingleInstance::activationRequested, window,
+                     [window] { bringToFront(window); });
+}
+
+int VelStartup::run(int argc, char *argv[])
+{
+    VelStartup startup;
+    QApplication app(argc, argv);
+    if (const std::optional<int> status = startup.begin())
+        return *status;
     int status = 0;
     {
         MainWindow window(nullptr);
-        QObject::connect(&instance, &SingleInstance::activationRequested, &window,
-                         [&window] { bringToFront(&window); });
+        startup.followActivations(&window);
         window.setWindowState(Qt::WindowNoState);
         window.show();
         status = QApplication::exec();
     }
-    startup.finish();
-    qCInfo(lcApp) << "Ended with status" << status;
-    VelLog::uninstall();
+    startup.end(status);
     return status;
 }
