@@ -12,6 +12,7 @@
 
 #include "app/mainwindow.h"
 #include "app/velsettings.h"
+#include "app/velstartup.h"
 #include "headset/velengine.h"
 #include "install/downloadthread.h"
 #include "local/thumbnailitem.h"
@@ -65,6 +66,7 @@ constexpr int TickMs = 10;
 constexpr int StartSpacingMs = 100;
 constexpr int DownloadsTimeoutMs = 300000;
 const char *const DemoUser = "demo";
+VelStartup *programStartup = nullptr;
 const char *const DemoPassword = "demo";
 
 bool connectEngine()
@@ -190,6 +192,11 @@ int Benches::prepareHome(const QStringList &args)
     return xml.save(QDir(work).filePath(QLatin1String(StoreXml::FileName))) ? 0 : 1;
 }
 
+void Benches::setProgramStartup(VelStartup *startup)
+{
+    programStartup = startup;
+}
+
 int Benches::startup(const QStringList &args)
 {
     // Started by velbench-launch in a prepared folder, after main() has run
@@ -218,6 +225,8 @@ int Benches::startup(const QStringList &args)
     });
     qApp->installEventFilter(&watcher);
     MainWindow window(nullptr);
+    if (programStartup)
+        programStartup->attach(&window);
     shown = &window;
     mark("main window made");
     window.setWindowState(Qt::WindowNoState);

@@ -70,6 +70,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "velbench: the client did not start\n");
         return 1;
     }
+    Benches::setProgramStartup(startup ? &*startup : nullptr);
     const int status = modes().value(mode)(QCoreApplication::arguments().mid(2));
     if (startup)
         startup->end(status);

@@ -61,7 +61,6 @@ void VelStartup::bringToFront(QWidget *window)
 std::optional<int> VelStartup::begin()
 {
     QGuiApplication::setDesktopFileName(QLatin1String(DesktopFileName));
-    QGuiApplication::setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
     // Two clients in one folder would overwrite each other's store.xml.
     m_instance = std::make_unique<SingleInstance>(QDir::currentPath());
     const SingleInstance::Claim claim = m_instance->claim();
@@ -79,9 +78,16 @@ std::optional<int> VelStartup::begin()
         return 1;
     }
     VelLog::install();
+    return std::nullopt;
+}
+
+// The icon's file and the first log line's local time cost the first frame
+// 2 to 3 ms on the GUI thread; the frameless window shows neither.
+void VelStartup::firstFramePainted()
+{
+    QGuiApplication::setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
     qCInfo(lcHeadset).noquote() << "Engine connected with the device string"
                                 << VelSettings::deviceString();
-    return std::nullopt;
 }
 
 void VelStartup::end(int status)
@@ -91,10 +97,12 @@ void VelStartup::end(int status)
     VelLog::uninstall();
 }
 
-void VelStartup::followActivations(QWidget *window)
+void VelStartup::attach(MainWindow *window)
 {
     QObject::connect(m_instance.get(), &SingleInstance::activationRequested, window,
                      [window] { bringToFront(window); });
+    QObject::connect(window, &MainWindow::firstFramePainted, window,
+                     [this] { firstFramePainted(); });
 }
 
 int VelStartup::run(int argc, char *argv[])
@@ -106,7 +114,7 @@ int VelStartup::run(int argc, char *argv[])
     int status = 0;
     {
         MainWindow window(nullptr);
-        startup.followActivations(&window);
+        startup.attach(&window);
         window.setWindowState(Qt::WindowNoState);
         window.show();
         status = QApplication::exec();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+class MainWindow;
 class QWidget;
 
 // Process entry: application object, engine connection, main window, event
@@ -31,11 +32,12 @@ public:
     void finish();
 
     // What comes between the application object and the main window: the
-    // desktop entry and window icon, the claim on this folder, the engine
-    // and the log. Nothing to go on; otherwise the process's exit status.
+    // desktop entry, the claim on this folder, the engine and the log. Nothing to go on; otherwise
+    // the process's exit status.
     std::optional<int> begin();
-    // Raises the window when another start asks this client to show itself.
-    void followActivations(QWidget *window);
+    // Raises the window when another start asks this client to show
+    // itself, and gives it its icon once its first frame is painted.
+    void attach(MainWindow *window);
     // After the event loop: waits for the workers and closes the log.
     void end(int status);
 
@@ -48,6 +50,7 @@ public:
 private:
     static int exitStatus(SingleInstance::Claim claim);
     static void bringToFront(QWidget *window);
+    void firstFramePainted();
 
     StoreXmlPreload m_registry;
     FontWarmUp m_fonts;
