@@ -5,7 +5,8 @@
 
 namespace {
 constexpr int DefaultTimeoutSeconds = 30;
-}
+constexpr qint64 DefaultMaxUnpackedMiB = 8192;
+} // namespace
 
 QString VelSettings::defaultStoreBaseUrl()
 {
@@ -65,4 +66,16 @@ int VelSettings::wsTimeoutSeconds()
     bool ok = false;
     const int seconds = value("ws/timeoutSeconds", QString()).toInt(&ok);
     return ok && seconds > 0 ? seconds : defaultWsTimeoutSeconds();
+}
+
+qint64 VelSettings::defaultMaxUnpackedMiB()
+{
+    return DefaultMaxUnpackedMiB;
+}
+
+qint64 VelSettings::maxUnpackedMiB()
+{
+    bool ok = false;
+    const qint64 mib = value("install/maxUnpackedMiB", QString()).toLongLong(&ok);
+    return ok && mib > 0 ? mib : defaultMaxUnpackedMiB();
 }

@@ -19,11 +19,14 @@ public:
     static QString appsRoot();
     // Transfer timeout of every service call.
     static int wsTimeoutSeconds();
+    // The most an app's archive may unpack to.
+    static qint64 maxUnpackedMiB();
 
     static QString defaultStoreBaseUrl();
     static QString defaultDeviceString();
     static QString defaultAppsRoot();
     static int defaultWsTimeoutSeconds();
+    static qint64 defaultMaxUnpackedMiB();
 
 private:
     static QString value(const char *key, const QString &fallback);

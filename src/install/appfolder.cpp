@@ -17,15 +17,23 @@ QString AppFolder::reach(const QString &appId, Mode mode)
 {
     if (!SafeName::isComponent(appId))
         return QString();
-    const QString root = rootPath();
+    return walk(rootPath() + QLatin1Char('/') + appId, mode);
+}
+
+QString AppFolder::reachRoot(Mode mode)
+{
+    return walk(rootPath(), mode);
+}
+
+QString AppFolder::walk(const QString &path, Mode mode)
+{
     QDir dir(QDir::rootPath());
-    QStringList steps = root.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QStringList steps = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 #ifdef Q_OS_WIN
     // The drive ("C:") is where the walk starts.
     if (!steps.isEmpty() && steps.first().endsWith(QLatin1Char(':')))
         dir.setPath(steps.takeFirst() + QLatin1Char('/'));
 #endif
-    steps.append(appId);
     for (const QString &step : qAsConst(steps)) {
         if (!dir.exists(step) && (mode == ExistingOnly || !dir.mkdir(step)))
             return QString();
@@ -44,12 +52,21 @@ bool AppFolder::isInsideRoot(const QString &path)
 
 bool AppFolder::removeFolder(const QString &path)
 {
+    return removeFolderWithin(rootPath(), path);
+}
+
+bool AppFolder::removeFolderWithin(const QString &rootFolder, const QString &path)
+{
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return true;
     // A link in the apps root that points at an app folder elsewhere is
     // never followed: only real folders inside the root are emptied.
-    if (info.isSymLink() || !info.isDir() || !isInsideRoot(path))
+    const QString root = QFileInfo(rootFolder).canonicalFilePath();
+    const QString inner = info.canonicalFilePath();
+    const bool inside =
+        !root.isEmpty() && !inner.isEmpty() && inner != root && SafeName::isWithin(root, inner);
+    if (info.isSymLink() || !info.isDir() || !inside)
         return false;
     return removeTree(info.canonicalFilePath());
 }

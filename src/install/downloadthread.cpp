@@ -5,9 +5,10 @@
 #include "install/appfolder.h"
 #include "install/bufferedfile.h"
 #include "install/downloadrules.h"
+#include "install/installcause.h"
 #include "install/linkresolver.h"
-#include "install/replacingfile.h"
 #include "install/safename.h"
+#include "install/stagedinstall.h"
 #include "model/imageservice.h"
 #include "model/vellocalapp.h"
 #include "ws/networkfetch.h"
@@ -25,31 +26,10 @@ namespace {
 // Bounds what waits in the network layer when the file is written slower
 // than it arrives.
 constexpr qint64 ReplyBufferBytes = 1024 * 1024;
-constexpr qint64 CopyBlockBytes = 1024 * 1024;
 
 bool existsInWorkingDirectory(const QString &name)
 {
     return QFileInfo::exists(QDir::current().filePath(name));
-}
-
-// Copies source to target, replacing an existing file only once the copy
-// is complete. The copy is a program, so it may be run: rwxr-xr-x.
-bool copyFile(const QString &source, const QString &target, const std::atomic_bool &cancelled)
-{
-    QFile in(source);
-    ReplacingFile out(target);
-    if (!in.open(QIODevice::ReadOnly) || !out.open())
-        return false;
-    while (!in.atEnd()) {
-        const QByteArray block = in.read(CopyBlockBytes);
-        if (cancelled || block.isEmpty() || !out.write(block.constData(), block.size()))
-            return false;
-    }
-    return out.commit() &&
-           QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                             QFile::ReadUser | QFile::WriteUser | QFile::ExeUser |
-                                             QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
-                                             QFile::ExeOther);
 }
 } // namespace
 
@@ -191,43 +171,41 @@ void DownloadThread::fileReplyFinished()
 void DownloadThread::install()
 {
     if (m_cancelled || !m_app) {
-        fail(Cleanup::FileAndFolder);
+        fail(Cleanup::FileAndStaging);
         return;
     }
     m_state = Installing;
-    m_folder = reachAppFolder();
-    if (m_folder.isEmpty()) {
+    const QString root = AppFolder::reachRoot(AppFolder::CreateMissing);
+    if (!root.isEmpty())
+        m_staged = std::make_shared<StagedInstall>(root, m_appId, m_fileName);
+    if (!m_staged || !m_staged->prepare()) {
         QPointer<DownloadThread> self(this);
         VelMessageBox box(QLatin1String(InstallFailedText), VelMessageBox::Ok, nullptr);
         box.exec();
         if (self && !m_ended) // the dialog's loop may have cancelled us
-            fail(Cleanup::FileAndFolder);
+            failInstall(m_staged ? m_staged->failureCause() : InstallCause::folderNotPrepared());
         return;
     }
-    m_app->setDirPath(m_folder);
-    const QString extension = DownloadRules::extension(m_fileName);
-    if (extension == QLatin1String("zip") || extension == QLatin1String("exe"))
-        startWorker(extension == QLatin1String("zip"), m_folder);
-    else
-        runSetup(m_folder); // nothing to put into the folder
+    startWorker(DownloadRules::extension(m_fileName));
 }
 
-void DownloadThread::startWorker(bool unpack, const QString &folder)
+void DownloadThread::startWorker(const QString &extension)
 {
     m_busy = true;
     m_workerState = std::make_shared<WorkerState>();
     const std::shared_ptr<WorkerState> shared = m_workerState;
+    const std::shared_ptr<StagedInstall> staged = m_staged;
     const QString source = m_filePath;
-    const QString copyTarget = folder + QLatin1Char('/') + m_ownName;
-    m_worker = QThread::create([shared, unpack, source, folder, copyTarget] {
-        if (unpack) {
-            shared->result =
-                ZipUnpacker::unpack(source, folder, [&shared] { return shared->cancelled.load(); });
-        } else {
-            shared->result = copyFile(source, copyTarget, shared->cancelled)
-                                 ? ZipUnpacker::Result::Done
-                                 : ZipUnpacker::Result::WriteFailed;
-        }
+    const QString ownName = m_ownName;
+    m_worker = QThread::create([shared, staged, extension, source, ownName] {
+        const auto cancelled = [&shared] { return shared->cancelled.load(); };
+        // Anything else puts nothing into the folder.
+        bool ok = true;
+        if (extension == QLatin1String("zip"))
+            ok = staged->unpack(source, cancelled);
+        else if (extension == QLatin1String("exe"))
+            ok = staged->copyIn(source, ownName, cancelled);
+        shared->ok = ok && staged->carryOver(cancelled);
     });
     m_worker->setParent(this);
     connect(m_worker, &QThread::finished, this, &DownloadThread::workerFinished);
@@ -241,20 +219,22 @@ void DownloadThread::workerFinished()
     m_worker->deleteLater();
     m_worker = nullptr;
     m_busy = false;
-    const ZipUnpacker::Result result = m_workerState->result;
     if (m_ended) {
         // cancel() gave up waiting; what it could not undo is undone now.
         cleanUp(std::exchange(m_pendingCleanup, Cleanup::Nothing));
         return;
     }
-    // An archive that cannot be read whole still installs what it holds;
-    // one that would write outside its folder installs nothing, and so does
-    // a folder that refuses the app's files (the disk is full).
-    if (m_cancelled || result == ZipUnpacker::Result::Refused ||
-        result == ZipUnpacker::Result::Cancelled || result == ZipUnpacker::Result::WriteFailed) {
-        fail(Cleanup::FileAndFolder);
+    // Every entry must be in place: a damaged or refused archive, a full
+    // disk or a bound passed installs nothing, and the app stays as it was.
+    if (m_cancelled) {
+        fail(Cleanup::FileAndStaging);
         return;
     }
+    if (!m_workerState->ok || !m_staged->swapIn()) {
+        failInstall(m_staged->failureCause());
+        return;
+    }
+    m_folder = m_staged->finalPath();
     runSetup(m_folder);
 }
 
@@ -277,6 +257,17 @@ void DownloadThread::runSetup(const QString &folder)
 
 void DownloadThread::setupFinished(int exitCode, QProcess::ExitStatus status)
 {
+    setupEnded(true, status != QProcess::NormalExit, exitCode);
+}
+
+void DownloadThread::setupFailedToStart(QProcess::ProcessError error)
+{
+    if (error == QProcess::FailedToStart)
+        setupEnded(false, false, -1);
+}
+
+void DownloadThread::setupEnded(bool started, bool crashed, int exitCode)
+{
     if (!m_setup)
         return;
     m_setup->disconnect(this);
@@ -285,38 +276,44 @@ void DownloadThread::setupFinished(int exitCode, QProcess::ExitStatus status)
     m_busy = false;
     if (m_ended)
         return;
-    if (m_cancelled || status != QProcess::NormalExit || exitCode != 0) {
-        fail(Cleanup::FileAndFolder);
+    if (m_cancelled) {
+        fail(Cleanup::FileAndStaging);
+        return;
+    }
+    if (!started || crashed || exitCode != 0) {
+        failInstall(InstallCause::ofSetup(started, crashed, exitCode));
         return;
     }
     completeInstall();
 }
 
-void DownloadThread::setupFailedToStart(QProcess::ProcessError error)
-{
-    if (error == QProcess::FailedToStart)
-        setupFinished(-1, QProcess::CrashExit);
-}
-
 void DownloadThread::completeInstall()
 {
     if (m_cancelled || !m_app) {
-        fail(Cleanup::FileAndFolder);
+        fail(Cleanup::FileAndStaging);
         return;
     }
     if (m_app->exeName().isEmpty())
         m_app->setExeName(m_app->name() + QLatin1String(ExecutableSuffix));
     // The name is started later from the folder; it must not lead out of it.
     if (SafeName::resolveInside(m_folder, m_app->exeName()).isEmpty()) {
-        fail(Cleanup::FileAndFolder);
+        failInstall(QStringLiteral("the app's program name leads out of its folder"));
+        return;
+    }
+    const qint64 packageSize = QFileInfo(m_filePath).size();
+    removeDownloadedFile();
+    if (!m_staged->commit()) {
+        failInstall(m_staged->failureCause());
         return;
     }
     m_state = Installed;
     m_app->finishDownload(m_folder);
-    qCInfo(lcInstall).noquote() << "Installed" << m_appId << "from" << m_fileName
-                                << QFileInfo(m_filePath).size() << "bytes";
-    removeDownloadedFile();
-    if (!m_iconDone) {
+    qCInfo(lcInstall).noquote() << "Installed" << m_appId << "from" << m_fileName << packageSize
+                                << "bytes";
+    // An icon that came during the installation goes into the folder now.
+    if (!m_iconDone && (m_iconArrived || m_app->rawIcon()))
+        iconLoaded();
+    if (!m_iconDone && !m_ended) {
         // The record announces only an icon that arrived; asking once more
         // ourselves also learns of one that cannot be fetched.
         m_iconProbe = new ImageService(this, -1);
@@ -339,6 +336,11 @@ void DownloadThread::finishIfComplete()
 void DownloadThread::iconLoaded()
 {
     if (m_ended || m_cancelled || m_iconDone || !m_app)
+        return;
+    // Saved once the folder is the app's: an early icon would make a folder
+    // of its own, or be lost with the old folder.
+    m_iconArrived = true;
+    if (m_state != Installed)
         return;
     const QPixmap *picture = m_app->rawIcon();
     if (picture) {
@@ -373,8 +375,8 @@ void DownloadThread::iconProbed(ImageService *service, QPixmap *pixmap)
 
 bool DownloadThread::saveIcon(const QPixmap &pixmap)
 {
-    const QString folder = reachAppFolder();
-    if (folder.isEmpty())
+    const QString folder = m_folder;
+    if (m_state != Installed || folder.isEmpty())
         return false;
     const QString path = m_app->iconPath();
     QString name = path.contains(QLatin1Char('/'))
@@ -408,7 +410,7 @@ DownloadThread::Cleanup DownloadThread::cleanupOnCancel() const
     case Receiving:
         return Cleanup::FileOnly;
     case Installing:
-        return Cleanup::FileAndFolder;
+        return Cleanup::FileAndStaging;
     default: // installed: the app stays
         return Cleanup::Nothing;
     }
@@ -469,13 +471,20 @@ bool DownloadThread::stopRunningStep()
     return true;
 }
 
+void DownloadThread::failInstall(const QString &cause)
+{
+    m_installCause = cause;
+    fail(Cleanup::FileAndStaging);
+}
+
 void DownloadThread::cleanUp(Cleanup cleanup)
 {
     if (cleanup == Cleanup::Nothing)
         return;
     removeDownloadedFile();
-    if (cleanup == Cleanup::FileAndFolder || m_madeFolder)
-        removeAppFolder();
+    // The app's folder is as it was before the installation began.
+    if (m_staged)
+        m_staged->rollBack();
 }
 
 void DownloadThread::removeDownloadedFile()
@@ -484,18 +493,4 @@ void DownloadThread::removeDownloadedFile()
         m_file->remove();
         m_file.reset();
     }
-}
-
-QString DownloadThread::reachAppFolder()
-{
-    if (AppFolder::reach(m_appId, AppFolder::ExistingOnly).isEmpty())
-        m_madeFolder = true;
-    return AppFolder::reach(m_appId, AppFolder::CreateMissing);
-}
-
-void DownloadThread::removeAppFolder()
-{
-    const QString folder = AppFolder::reach(m_appId, AppFolder::ExistingOnly);
-    if (!folder.isEmpty())
-        removeFolder(folder);
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "install/zipunpacker.h"
-
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
@@ -17,14 +15,17 @@ class LinkResolver;
 class QNetworkAccessManager;
 class QPixmap;
 class QThread;
+class StagedInstall;
 class VelLocalApp;
 
 // Carries one app from its download link to an installed folder under the
 // apps root: resolves the link to the file's address, downloads the file
 // into the working directory while the record shows the progress, unpacks a
-// ZIP archive (or copies an ".exe") into the app's folder, runs the app's own
-// "setup.exe", saves the icon there, and reports downloadFinished or
-// downloadFailed, at most one of them, through the event loop.
+// ZIP archive (or copies an ".exe") into a staging folder beside the app's
+// folder, swaps it in and runs the app's own "setup.exe" (StagedInstall),
+// saves the icon there, and reports downloadFinished or downloadFailed, at
+// most one of them, through the event loop. A failed installation leaves an
+// installed app exactly as it was.
 //
 // Nothing here blocks the event loop: the network is read through signals,
 // unpacking and copying run on a worker thread and "setup.exe" runs as an
@@ -70,6 +71,9 @@ public:
     bool hasEnded() const { return m_ended; }
     // The downloaded file in the working directory, once named.
     QString fileName() const { return m_fileName; }
+    // Why the installation failed, in plain words (InstallCause); empty
+    // when it did not fail or failed before it began.
+    QString installFailureCause() const { return m_installCause; }
 
     // Deletes a folder with all its content, inside the apps root only
     // (AppFolder::removeFolder).
@@ -83,13 +87,13 @@ private:
     struct WorkerState
     {
         std::atomic_bool cancelled{false};
-        ZipUnpacker::Result result = ZipUnpacker::Result::Done;
+        bool ok = false;
     };
     enum class Cleanup
     {
-        Nothing,      // an installed app stays
-        FileOnly,     // and a folder this download made
-        FileAndFolder // the app folder too, as it was before or not
+        Nothing,       // an installed app stays
+        FileOnly,      // the downloaded file
+        FileAndStaging // and the staged installation, rolled back
     };
 
     void linkResolved(const QString &address);
@@ -102,23 +106,23 @@ private:
     bool saveIcon(const QPixmap &pixmap);
 
     void install();
-    void startWorker(bool unpack, const QString &folder);
+    void startWorker(const QString &extension);
     void workerFinished();
     void runSetup(const QString &folder);
     void setupFinished(int exitCode, QProcess::ExitStatus status);
     void setupFailedToStart(QProcess::ProcessError error);
+    void setupEnded(bool started, bool crashed, int exitCode);
     void completeInstall();
     void finishIfComplete();
 
     void fail(Cleanup cleanup);
+    void failInstall(const QString &cause);
     void stop(Cleanup cleanup);
     Cleanup cleanupOnCancel() const;
     void stopNetwork();
     bool stopRunningStep();
     void cleanUp(Cleanup cleanup);
     void removeDownloadedFile();
-    void removeAppFolder();
-    QString reachAppFolder();
 
     QPointer<VelLocalApp> m_app;
     QString m_appId;
@@ -127,16 +131,18 @@ private:
     LinkResolver *m_resolver = nullptr;
     QPointer<QNetworkReply> m_reply;
     std::unique_ptr<BufferedFile> m_file;
-    QString m_fileName;        // in the working directory, numbered when taken
-    QString m_ownName;         // as the server named it
-    QString m_filePath;        // absolute, for the worker
-    QString m_folder;          // the app folder, once reached
-    bool m_madeFolder = false; // the app folder did not exist before
+    QString m_fileName; // in the working directory, numbered when taken
+    QString m_ownName;  // as the server named it
+    QString m_filePath; // absolute, for the worker
+    QString m_folder;   // the app folder, once the new one is in place
+    std::shared_ptr<StagedInstall> m_staged;
+    QString m_installCause;
     int m_state = Requesting;
     bool m_cancelled = false;
     bool m_busy = false;
     bool m_fileNameChosen = false;
     bool m_iconDone = false;
+    bool m_iconArrived = false; // announced before the folder was the app's
     bool m_ended = false;
     // A worker that did not stop in time leaves its clean-up to its end.
     Cleanup m_pendingCleanup = Cleanup::Nothing;

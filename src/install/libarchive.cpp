@@ -39,7 +39,9 @@ bool LibArchive::load()
                        resolve(library, "archive_entry_pathname_utf8", entryPathnameUtf8) &&
                        resolve(library, "archive_entry_perm", entryPerm) &&
                        resolve(library, "archive_entry_filetype", entryFiletype) &&
-                       resolve(library, "archive_entry_hardlink", entryHardlink);
+                       resolve(library, "archive_entry_hardlink", entryHardlink) &&
+                       resolve(library, "archive_entry_size", entrySize) &&
+                       resolve(library, "archive_entry_size_is_set", entrySizeIsSet);
     if (!found)
         qWarning("Cannot unpack apps: %s", qPrintable(library.errorString()));
     return found;

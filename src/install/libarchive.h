@@ -24,6 +24,8 @@ public:
     decltype(&::archive_entry_perm) entryPerm = nullptr;
     decltype(&::archive_entry_filetype) entryFiletype = nullptr;
     decltype(&::archive_entry_hardlink) entryHardlink = nullptr;
+    decltype(&::archive_entry_size) entrySize = nullptr;
+    decltype(&::archive_entry_size_is_set) entrySizeIsSet = nullptr;
 
 private:
     LibArchive() = default;

@@ -1,5 +1,6 @@
 #include "zipunpacker.h"
 
+#include "install/entrynames.h"
 #include "install/libarchive.h"
 #include "install/replacingfile.h"
 #include "install/safename.h"
@@ -18,6 +19,8 @@ constexpr int ReadBlockBytes = 64 * 1024;
 constexpr int AllowedModeBits = 0755;
 constexpr int OwnerFileBits = 0600;
 constexpr int OwnerFolderBits = 0700;
+// ReplacingFile writes beside its target as "." + name + ".XXXXXX".
+constexpr int TempNameExtraBytes = 8;
 
 enum class Kind
 {
@@ -168,41 +171,92 @@ ZipUnpacker::Result ZipUnpacker::unpack(const QString &archivePath, const QStrin
 }
 
 ZipUnpacker::Result ZipUnpacker::unpack(const QString &archivePath, const QString &targetDir,
-                                        const CancelCheck &cancelled, Options options)
+                                        const CancelCheck &cancelled, const Options &options,
+                                        Report *report)
 {
+    Report own;
+    Report &found = report ? *report : own;
+    found = Report();
     if (stop(cancelled))
         return Result::Cancelled;
     const LibArchive *lib = LibArchive::instance();
     if (!lib)
         return Result::Unreadable;
-    const Result checked = checkEntries(*lib, archivePath, cancelled, options.verifyBeforeWriting);
+    if (!QFileInfo(targetDir).isDir())
+        return Result::Incomplete;
+    const Result checked = checkEntries(*lib, archivePath, targetDir, cancelled, options, found);
     if (checked != Result::Done)
         return checked;
-    if (!QFileInfo(targetDir).isDir() ||
-        !QFile::setPermissions(targetDir, QFile::permissions(targetDir) | QFile::WriteOwner))
+    const Budget budget = budgetOf(options.limits, found);
+    if (budget.bytes >= 0 && found.declaredBytes > budget.bytes)
+        return budget.over;
+    if (!QFile::setPermissions(targetDir, QFile::permissions(targetDir) | QFile::WriteOwner))
         return Result::Incomplete;
-    return writeEntries(*lib, archivePath, targetDir, cancelled);
+    return writeEntries(*lib, archivePath, targetDir, cancelled, options, budget, found);
 }
 
+ZipUnpacker::Budget ZipUnpacker::budgetOf(const Limits &limits, Report &report)
+{
+    Budget budget;
+    if (limits.maxBytes >= 0)
+        budget.bytes = limits.maxBytes;
+    report.freeBytes = limits.freeBytes ? limits.freeBytes() : -1;
+    if (report.freeBytes >= 0) {
+        const qint64 usable = qMax<qint64>(0, report.freeBytes - limits.keepFreeBytes);
+        if (budget.bytes < 0 || usable < budget.bytes)
+            budget = {usable, Result::NoSpace};
+    }
+    report.allowedBytes = budget.bytes;
+    return budget;
+}
+
+namespace {
+ZipUnpacker::Result nameResult(EntryNames::Verdict verdict)
+{
+    return verdict == EntryNames::TooLong ? ZipUnpacker::Result::NameTooLong
+                                          : ZipUnpacker::Result::NameClash;
+}
+} // namespace
+
 ZipUnpacker::Result ZipUnpacker::checkEntries(const LibArchive &lib, const QString &archivePath,
-                                              const CancelCheck &cancelled, bool readData)
+                                              const QString &targetDir,
+                                              const CancelCheck &cancelled, const Options &options,
+                                              Report &report)
 {
     Reader reader(lib, archivePath);
     if (!reader.isOpen())
         return Result::Unreadable;
+    EntryNames names =
+        EntryNames::forFolder(QFileInfo(targetDir).canonicalFilePath(), TempNameExtraBytes);
+    const qint64 maxEntries = options.limits.maxEntries;
     const char *data = nullptr;
     archive_entry *entry = nullptr;
     int status;
     while ((status = reader.next(&entry)) == ARCHIVE_OK) {
-        if (classify(lib, entry).escaping)
+        const Entry item = classify(lib, entry);
+        if (item.escaping)
             return Result::Refused;
+        if (maxEntries >= 0 && ++report.entries > maxEntries)
+            return Result::TooManyEntries;
+        if (item.kind != Kind::Skipped) {
+            const EntryNames::Verdict verdict =
+                item.kind == Kind::File ? names.addFile(item.path) : names.addFolder(item.path);
+            if (verdict != EntryNames::Fits) {
+                report.entry = item.path;
+                return nameResult(verdict);
+            }
+        }
+        if (item.kind == Kind::File && lib.entrySizeIsSet(entry))
+            report.declaredBytes += qMax<la_int64_t>(0, lib.entrySize(entry));
         la_ssize_t got = 0;
-        while (readData && (got = reader.read(&data)) > 0) {
+        while (options.verifyBeforeWriting && (got = reader.read(&data)) > 0) {
             if (stop(cancelled))
                 return Result::Cancelled;
         }
-        if (got < 0)
-            return Result::Unreadable;
+        if (got < 0) {
+            report.entry = item.path;
+            return Result::Damaged;
+        }
         if (stop(cancelled))
             return Result::Cancelled;
     }
@@ -213,7 +267,8 @@ ZipUnpacker::Result ZipUnpacker::checkEntries(const LibArchive &lib, const QStri
 
 ZipUnpacker::Result ZipUnpacker::writeEntries(const LibArchive &lib, const QString &archivePath,
                                               const QString &targetDir,
-                                              const CancelCheck &cancelled)
+                                              const CancelCheck &cancelled, const Options &options,
+                                              const Budget &budget, Report &report)
 {
     Reader reader(lib, archivePath);
     if (!reader.isOpen())
@@ -223,6 +278,7 @@ ZipUnpacker::Result ZipUnpacker::writeEntries(const LibArchive &lib, const QStri
     QSet<QString> knownFolders;
     bool complete = true;
     bool refusedByDisk = false;
+    bool damaged = false;
     archive_entry *entry = nullptr;
     int status;
     while ((status = reader.next(&entry)) == ARCHIVE_OK) {
@@ -243,6 +299,9 @@ ZipUnpacker::Result ZipUnpacker::writeEntries(const LibArchive &lib, const QStri
             bool written = placed && file.open();
             la_ssize_t got = 0;
             while (written && (got = reader.read(&data)) > 0) {
+                report.writtenBytes += got;
+                if (budget.bytes >= 0 && report.writtenBytes > budget.bytes)
+                    return budget.over; // more than declared; the file is dropped
                 written = file.write(data, got);
                 if (stop(cancelled))
                     return Result::Cancelled; // the unfinished file is dropped
@@ -252,16 +311,23 @@ ZipUnpacker::Result ZipUnpacker::writeEntries(const LibArchive &lib, const QStri
                 file.discard();
             // The archive gave its data, the folder did not take it.
             refusedByDisk = refusedByDisk || (placed && got >= 0 && !written);
+            damaged = damaged || got < 0;
             written = written && QFile::setPermissions(path, toPermissions(item.mode));
             complete = complete && written;
+            if (!written && report.entry.isEmpty())
+                report.entry = item.path;
         }
         if (stop(cancelled))
             return Result::Cancelled;
+        if (!complete && options.stopAtFirstFault)
+            break;
     }
     if (refusedByDisk)
         return Result::WriteFailed;
-    if (status != ARCHIVE_EOF)
-        return Result::Incomplete;
+    if (damaged && options.stopAtFirstFault)
+        return Result::Damaged;
+    if (status != ARCHIVE_EOF && status != ARCHIVE_OK)
+        return options.stopAtFirstFault ? Result::Damaged : Result::Incomplete;
     return complete ? Result::Done : Result::Incomplete;
 }
 
@@ -280,6 +346,18 @@ const char *ZipUnpacker::describe(Result result)
         return "cancelled";
     case Result::WriteFailed:
         return "not written";
+    case Result::Damaged:
+        return "damaged";
+    case Result::NameTooLong:
+        return "name too long";
+    case Result::NameClash:
+        return "file and folder of the same name";
+    case Result::TooManyEntries:
+        return "too many entries";
+    case Result::TooLarge:
+        return "too large";
+    case Result::NoSpace:
+        return "not enough free space";
     }
     return "unknown";
 }

@@ -7,6 +7,7 @@
 #include "install/appfolder.h"
 #include "install/appuninstaller.h"
 #include "install/downloadthread.h"
+#include "install/leftoversweep.h"
 #include "install/safename.h"
 #include "install/velupdate.h"
 #include "local/dragitem.h"
@@ -184,6 +185,7 @@ void MainView::loadStoreXml()
 {
     StoreXml xml;
     xml.load(QLatin1String(StoreXml::FileName));
+    LeftoverSweep::start(xml.apps());
     for (int page = 0; page < GridPageCount; ++page) {
         for (VelLocalApp *app : xml.appsOnPanel(page)) {
             app->setParent(this);

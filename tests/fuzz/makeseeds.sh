@@ -83,4 +83,8 @@ ln -s ../setup.exe "$work/tree/app/data/link"
 (cd "$work/tree/app" && bsdtar -c --format zip -P -s ',^,../,' -f "$z/climbing.zip" setup.exe)
 (cd "$work/tree/app" && bsdtar -c --format zip --options zip:compression=store -f "$z/stored.zip" data/readme.txt)
 (cd "$work/tree/app" && bsdtar -c --format zip -s ',^,./C:/,' -f "$z/drive-letter.zip" setup.exe)
+# The staged install takes the same archives.
+mkdir -p "$corpus/stagedinstall"
+cp "$z"/plain.zip "$z"/folders.zip "$z"/link.zip "$z"/climbing.zip "$z"/stored.zip \
+    "$z"/drive-letter.zip "$corpus/stagedinstall/"
 echo "Seeds written to $corpus"

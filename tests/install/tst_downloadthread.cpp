@@ -1,5 +1,6 @@
 #include "app/velmessagebox.h"
 #include "install/downloadthread.h"
+#include "install/stagedinstall.h"
 #include "localhttpserver.h"
 #include "messageboxanswerer.h"
 #include "model/vellocalapp.h"
@@ -113,6 +114,11 @@ private slots:
     void copiesAnExePackage();
     void runsSetup();
     void failingSetupRemovesEverything();
+    void failedUpdateKeepsTheInstalledApp_data();
+    void failedUpdateKeepsTheInstalledApp();
+    void updateRunsSetupInTheAppsFolder();
+    void oversizedArchiveIsRefused_data();
+    void oversizedArchiveIsRefused();
     void setupDoesNotFreezeOtherDownloads();
     void hostileArchiveIsRefused_data();
     void hostileArchiveIsRefused();
@@ -148,6 +154,8 @@ private:
     bool waitForEnd(DownloadThread *download);
     QString appFolder(const QString &id) const { return m_temp->filePath("Velmor/Apps/" + id); }
     QStringList workingFiles() const;
+    void installOld(const QString &id);
+    void setMaxUnpackedMiB(int mib);
 
     std::unique_ptr<QTemporaryDir> m_temp;
     std::unique_ptr<LocalHttpServer> m_server;
@@ -176,6 +184,7 @@ void TestDownloadThread::init()
 
 void TestDownloadThread::cleanup()
 {
+    StagedInstall::setFreeSpaceSource(nullptr);
     for (auto it = m_reports.cbegin(); it != m_reports.cend(); ++it)
         QVERIFY2(it.value().size() <= 1, "more than one report");
     m_reports.clear();
@@ -355,6 +364,151 @@ void TestDownloadThread::failingSetupRemovesEverything()
     QVERIFY(!QFileInfo::exists(appFolder("10")));
     QCOMPARE(workingFiles(), QStringList());
     QVERIFY(app->isDownloading());
+}
+
+void TestDownloadThread::installOld(const QString &id)
+{
+    QVERIFY(QDir().mkpath(appFolder(id) + "/data"));
+    for (const char *name : {"app.exe", "data/saved.txt"}) {
+        QFile file(appFolder(id) + "/" + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("old ") + name);
+    }
+}
+
+void TestDownloadThread::setMaxUnpackedMiB(int mib)
+{
+    QFile ini("VelStore.ini");
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write("[install]\nmaxUnpackedMiB=" + QByteArray::number(mib) + "\n");
+}
+
+namespace {
+// A ZIP whose first entry's data is damaged.
+QByteArray damagedZip()
+{
+    QByteArray text;
+    for (int i = 0; i < 2000; ++i)
+        text += "line " + QByteArray::number(i) + "\n";
+    QByteArray bytes = zipBytes(ZipWriter().file("app.exe", text).file("other.txt", "other"));
+    const qsizetype name = bytes.indexOf("app.exe");
+    bytes[name + 7 + 200] = char(bytes.at(name + 7 + 200) ^ 0xff);
+    return bytes;
+}
+} // namespace
+
+void TestDownloadThread::failedUpdateKeepsTheInstalledApp_data()
+{
+    QTest::addColumn<QByteArray>("package");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("setup fails")
+        << zipBytes(
+               ZipWriter().file("app.exe", "new").file("setup.exe", "#!/bin/sh\nexit 3\n", 0755))
+        << "the installer failed with code 3";
+    QTest::newRow("damaged entry")
+        << damagedZip() << "the package is damaged: \"app.exe\" cannot be read whole";
+    QTest::newRow("folder then file") << zipBytes(ZipWriter().folder("data/").file("data", "x"))
+                                      << "the package names a file and a folder alike: \"data\"";
+    QTest::newRow("name too long") << zipBytes(ZipWriter().file(QString(300, 'n'), "x"))
+                                   << "a name in the package is too long for this computer: \"" +
+                                          QString(79, 'n') + QChar(0x2026) + "\"";
+}
+
+void TestDownloadThread::failedUpdateKeepsTheInstalledApp()
+{
+    QFETCH(QByteArray, package);
+    QFETCH(QString, cause);
+    installOld("30");
+    const QStringList before = listTree(appFolder("30"));
+    LocalHttpServer::Response file = LocalHttpServer::ok(package, "application/zip");
+    file.headers.append({"Content-Disposition", disposition("app.zip")});
+    serve("app.zip", file);
+    DownloadThread *download = start(newApp("30"), link("app.zip"));
+    QVERIFY(!waitForEnd(download));
+    QCOMPARE(download->installFailureCause(), cause);
+    QCOMPARE(listTree(appFolder("30")), before);
+    QCOMPARE(readAll(appFolder("30") + "/app.exe"), QByteArray("old app.exe"));
+    QCOMPARE(readAll(appFolder("30") + "/data/saved.txt"), QByteArray("old data/saved.txt"));
+    QCOMPARE(listTree(m_temp->filePath("Velmor/Apps")), (QStringList{"30"} + [&] {
+                 QStringList inside;
+                 for (const QString &name : before)
+                     inside << "30/" + name;
+                 return inside;
+             }()));
+    QCOMPARE(workingFiles(), QStringList());
+}
+
+void TestDownloadThread::updateRunsSetupInTheAppsFolder()
+{
+    // An installer that writes beside itself and records where it lies; the
+    // files the app wrote into its folder stay.
+    installOld("32");
+    serveZip("app.zip", ZipWriter()
+                            .file("app.exe", "new app.exe")
+                            .file("setup.exe",
+                                  "#!/bin/sh\nhere=$(dirname \"$0\")\ncd \"$here\" && pwd -P > "
+                                  "installed-at\n",
+                                  0755));
+    DownloadThread *download = start(newApp("32"), link("app.zip"));
+    QVERIFY(waitForEnd(download));
+    const QString folder = QFileInfo(appFolder("32")).canonicalFilePath();
+    QCOMPARE(readAll(folder + "/installed-at"), folder.toUtf8() + "\n");
+    QCOMPARE(listTree(m_temp->filePath("Velmor/Apps")),
+             (QStringList{"32", "32/app.exe", "32/data", "32/data/saved.txt", "32/installed-at",
+                          "32/setup.exe"}));
+    QCOMPARE(readAll(folder + "/app.exe"), QByteArray("new app.exe"));
+    QCOMPARE(readAll(folder + "/data/saved.txt"), QByteArray("old data/saved.txt"));
+}
+
+void TestDownloadThread::oversizedArchiveIsRefused_data()
+{
+    QTest::addColumn<bool>("lying");
+    QTest::addColumn<qint64>("freeBytes");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("over the setting")
+        << false << qint64(-1)
+        << "the app is too large: it unpacks to 3 MiB, at most 1 MiB are allowed";
+    QTest::newRow("over the setting, sizes lying")
+        << true << qint64(-1)
+        << "the app is too large: it unpacks to more than 1 MiB, at most 1 MiB are allowed";
+    QTest::newRow("over the free space")
+        << false << qint64(66) * 1024 * 1024 << "not enough free space: needs 67 MiB, 66 MiB free";
+}
+
+void TestDownloadThread::oversizedArchiveIsRefused()
+{
+    QFETCH(bool, lying);
+    QFETCH(qint64, freeBytes);
+    QFETCH(QString, cause);
+    if (freeBytes >= 0)
+        StagedInstall::setFreeSpaceSource([freeBytes](const QString &) { return freeBytes; });
+    else
+        setMaxUnpackedMiB(1);
+    installOld("33");
+    const QStringList before = listTree(m_temp->path());
+    QByteArray bytes = zipBytes(ZipWriter()
+                                    .file("a.bin", QByteArray(1500 * 1024, 'a'))
+                                    .file("b.bin", QByteArray(1500 * 1024, 'b'))
+                                    .file("setup.exe", "#!/bin/sh\n: > ran\n", 0755));
+    if (lying) {
+        // Every entry declares 10 bytes, in its local header and in the
+        // central directory.
+        for (const auto &[signature, offset] : {std::pair(QByteArray("PK\x01\x02", 4), 24),
+                                                std::pair(QByteArray("PK\x03\x04", 4), 22)}) {
+            for (qsizetype at = bytes.indexOf(signature); at >= 0;
+                 at = bytes.indexOf(signature, at + 4)) {
+                bytes[at + offset] = 10;
+                bytes[at + offset + 1] = bytes[at + offset + 2] = bytes[at + offset + 3] = 0;
+            }
+        }
+    }
+    LocalHttpServer::Response file = LocalHttpServer::ok(bytes, "application/zip");
+    file.headers.append({"Content-Disposition", disposition("app.zip")});
+    serve("app.zip", file);
+    DownloadThread *download = start(newApp("33"), link("app.zip"));
+    QVERIFY(!waitForEnd(download));
+    QCOMPARE(download->installFailureCause(), cause);
+    QCOMPARE(listTree(m_temp->path()), before);
 }
 
 void TestDownloadThread::setupDoesNotFreezeOtherDownloads()

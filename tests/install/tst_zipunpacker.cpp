@@ -30,6 +30,45 @@ QStringList listTree(const QString &folder)
     return names;
 }
 
+// Writes declared as the uncompressed size of every entry in the central
+// directory (and in local headers that carry one): a lying archive.
+bool declareSizes(const QString &path, quint32 declared)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const auto patch = [&bytes, declared](const QByteArray &signature, int offset) {
+        for (qsizetype at = bytes.indexOf(signature); at >= 0;
+             at = bytes.indexOf(signature, at + 4)) {
+            if (at + offset + 4 > bytes.size())
+                break;
+            for (int i = 0; i < 4; ++i)
+                bytes[at + offset + i] = char((declared >> (8 * i)) & 0xff);
+        }
+    };
+    patch(QByteArray("PK\x01\x02", 4), 24);
+    patch(QByteArray("PK\x03\x04", 4), 22);
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
+// Flips a byte in the middle of the first entry's compressed data.
+bool damageFirstEntry(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const qsizetype header = bytes.indexOf(QByteArray("PK\x03\x04", 4));
+    const int nameLength = quint8(bytes.at(header + 26)) | quint8(bytes.at(header + 27)) << 8;
+    const int extraLength = quint8(bytes.at(header + 28)) | quint8(bytes.at(header + 29)) << 8;
+    const qsizetype data = header + 30 + nameLength + extraLength;
+    const qsizetype next = bytes.indexOf(QByteArray("PK", 2), data + 1);
+    const qsizetype at = data + (next - data) / 2;
+    bytes[at] = char(bytes.at(at) ^ 0xff);
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
 int modeOf(const QString &path)
 {
     const QFileDevice::Permissions p = QFile::permissions(path);
@@ -66,6 +105,14 @@ private slots:
     void notAnArchive();
     void damagedData();
     void cancelStops();
+    void damagedEntryStopsTheUnpack_data();
+    void damagedEntryStopsTheUnpack();
+    void badNamesAreNamed_data();
+    void badNamesAreNamed();
+    void boundsRefuseBeforeWriting_data();
+    void boundsRefuseBeforeWriting();
+    void lyingSizesStopAtTheBound_data();
+    void lyingSizesStopAtTheBound();
 
 private:
     QString archivePath() const { return m_temp->filePath("test.zip"); }
@@ -241,7 +288,7 @@ void TestZipUnpacker::damagedData()
 
     ZipUnpacker::Options verify;
     verify.verifyBeforeWriting = true;
-    QCOMPARE(ZipUnpacker::unpack(archivePath(), target(), {}, verify), Result::Unreadable);
+    QCOMPARE(ZipUnpacker::unpack(archivePath(), target(), {}, verify), Result::Damaged);
     QCOMPARE(listTree(target()), QStringList());
 
     QCOMPARE(ZipUnpacker::unpack(archivePath(), target()), Result::Incomplete);
@@ -263,6 +310,147 @@ void TestZipUnpacker::cancelStops()
     QCOMPARE(ZipUnpacker::unpack(archivePath(), target(), laterCancel), Result::Cancelled);
     const int written = listTree(target()).size();
     QVERIFY2(written > 0 && written < 20, qPrintable(QString::number(written)));
+}
+
+void TestZipUnpacker::damagedEntryStopsTheUnpack_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    // Text is deflated: the damage breaks the stream. Noise is stored as it
+    // is: the damage shows only in the checksum.
+    QByteArray text;
+    for (int i = 0; i < 2000; ++i)
+        text += "line " + QByteArray::number(i) + " of the app's data\n";
+    QByteArray noise(64 * 1024, Qt::Uninitialized);
+    QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    QTest::newRow("bad deflate data") << text;
+    QTest::newRow("checksum mismatch") << noise;
+}
+
+void TestZipUnpacker::damagedEntryStopsTheUnpack()
+{
+    QFETCH(QByteArray, content);
+    ZipWriter zip;
+    zip.file("data.bin", content).file("last.txt", "last");
+    QVERIFY(zip.write(archivePath()));
+    QVERIFY(damageFirstEntry(archivePath()));
+    ZipUnpacker::Options options;
+    options.stopAtFirstFault = true;
+    ZipUnpacker::Report report;
+    QCOMPARE(ZipUnpacker::unpack(archivePath(), target(), {}, options, &report), Result::Damaged);
+    QCOMPARE(report.entry, QString("data.bin"));
+    QVERIFY(!QFileInfo::exists(target() + "/data.bin"));
+    QVERIFY(!QFileInfo::exists(target() + "/last.txt"));
+}
+
+void TestZipUnpacker::badNamesAreNamed_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<Result>("expected");
+    QTest::addColumn<QString>("entry");
+    const QString longName(300, QLatin1Char('n'));
+    QTest::newRow("name over the limit")
+        << QStringList{"ok.txt", longName} << Result::NameTooLong << longName;
+    QTest::newRow("folder over the limit")
+        << QStringList{longName + "/f.txt"} << Result::NameTooLong << longName + "/f.txt";
+    QTest::newRow("folder then file")
+        << QStringList{"data/", "data"} << Result::NameClash << "data";
+    QTest::newRow("file then folder")
+        << QStringList{"data", "data/"} << Result::NameClash << "data";
+    QTest::newRow("file then file below it")
+        << QStringList{"a/b", "a/b/c"} << Result::NameClash << "a/b/c";
+    QTest::newRow("the same file twice") << QStringList{"a/b", "a/b"} << Result::Done << "";
+}
+
+void TestZipUnpacker::badNamesAreNamed()
+{
+    QFETCH(QStringList, names);
+    QFETCH(Result, expected);
+    QFETCH(QString, entry);
+    ZipWriter zip;
+    for (const QString &name : names) {
+        if (name.endsWith('/'))
+            zip.folder(name);
+        else
+            zip.file(name, "x");
+    }
+    QVERIFY(zip.write(archivePath()));
+    ZipUnpacker::Report report;
+    QCOMPARE(ZipUnpacker::unpack(archivePath(), target(), {}, {}, &report), expected);
+    QCOMPARE(report.entry, entry);
+    if (expected != Result::Done)
+        QCOMPARE(listTree(target()), QStringList());
+}
+
+void TestZipUnpacker::boundsRefuseBeforeWriting_data()
+{
+    QTest::addColumn<qint64>("maxBytes");
+    QTest::addColumn<qint64>("maxEntries");
+    QTest::addColumn<qint64>("freeBytes");
+    QTest::addColumn<Result>("expected");
+    // Three files of 1000 bytes: 3000 bytes, 3 entries.
+    QTest::newRow("within every bound")
+        << qint64(3000) << qint64(3) << qint64(3100) << Result::Done;
+    QTest::newRow("over the size limit")
+        << qint64(2999) << qint64(-1) << qint64(-1) << Result::TooLarge;
+    QTest::newRow("over the entry limit")
+        << qint64(-1) << qint64(2) << qint64(-1) << Result::TooManyEntries;
+    QTest::newRow("over the free space less what stays free")
+        << qint64(-1) << qint64(-1) << qint64(3099) << Result::NoSpace;
+    QTest::newRow("free space is the tighter bound")
+        << qint64(5000) << qint64(-1) << qint64(3050) << Result::NoSpace;
+}
+
+void TestZipUnpacker::boundsRefuseBeforeWriting()
+{
+    QFETCH(qint64, maxBytes);
+    QFETCH(qint64, maxEntries);
+    QFETCH(qint64, freeBytes);
+    QFETCH(Result, expected);
+    ZipWriter zip;
+    for (int i = 0; i < 3; ++i)
+        zip.file(QString("f%1").arg(i), QByteArray(1000, 'a' + i));
+    QVERIFY(zip.write(archivePath()));
+    ZipUnpacker::Options options;
+    options.limits.maxBytes = maxBytes;
+    options.limits.maxEntries = maxEntries;
+    options.limits.keepFreeBytes = 100;
+    if (freeBytes >= 0)
+        options.limits.freeBytes = [freeBytes] { return freeBytes; };
+    ZipUnpacker::Report report;
+    QCOMPARE(ZipUnpacker::unpack(archivePath(), target(), {}, options, &report), expected);
+    if (expected != Result::TooManyEntries) // stops counting at the limit
+        QCOMPARE(report.declaredBytes, qint64(3000));
+    QCOMPARE(listTree(target()).size(), expected == Result::Done ? 3 : 0);
+}
+
+void TestZipUnpacker::lyingSizesStopAtTheBound_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("deflated") << QByteArray(3 * 1024 * 1024, 'z');
+    QByteArray noise(3 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator(5).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    QTest::newRow("stored") << noise;
+}
+
+void TestZipUnpacker::lyingSizesStopAtTheBound()
+{
+    QFETCH(QByteArray, content);
+    ZipWriter zip;
+    zip.file("big.bin", content);
+    QVERIFY(zip.write(archivePath()));
+    QVERIFY(declareSizes(archivePath(), 10));
+    ZipUnpacker::Options options;
+    options.stopAtFirstFault = true;
+    options.limits.maxBytes = 1024 * 1024;
+    ZipUnpacker::Report report;
+    const Result result = ZipUnpacker::unpack(archivePath(), target(), {}, options, &report);
+    QCOMPARE(report.declaredBytes, qint64(10));
+    // Stopped at the bound, or earlier by the checks of the data.
+    QVERIFY2(result == Result::TooLarge || result == Result::Damaged,
+             ZipUnpacker::describe(result));
+    QVERIFY2(report.writtenBytes < qint64(content.size()),
+             qPrintable(QString::number(report.writtenBytes)));
+    QCOMPARE(listTree(target()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestZipUnpacker)
