@@ -298,7 +298,7 @@ maximum() { stats "$1" | awk '{ print $3 }'; }
 spread() {
     local scale=${2:-1} digits=${3:-3} unit=${4:-}
     stats "$1" | awk -v s="$scale" -v d="$digits" -v u="$unit" '
-        { f = "%." d "f"; printf(f u " (" f " to " f ")", $2 * s, $1 * s, $3 * s) }'
+        { f = "%." d "f"; printf(f "%s (" f " to " f ")", $2 * s, u, $1 * s, $3 * s) }'
 }
 
 calc() { awk "BEGIN { printf \"%.${2:-3}f\", $1 }"; }
@@ -352,7 +352,9 @@ bench_download() {
             download_reference && download_client || return 1
         fi
         record_ratio download_ratio download_s reference_s
-        record_ratio download_unchecked_ratio download_s reference_unchecked_s
+        record download_unchecked_s "$(calc "$(tail -1 "$RESULTS/download_s") - \
+            $(tail -1 "$RESULTS/download_hash_s")" 4)"
+        record_ratio download_unchecked_ratio download_unchecked_s reference_unchecked_s
     done
 }
 
@@ -507,15 +509,15 @@ report_download() {
         "$(runs_of download_ratio)" "$(spread download_s 1 3 " s")" \
         "curl -o, sha256sum -c, bsdtar -xf: $(spread reference_s 1 3 " s")" \
         "time $(spread download_ratio 1 2)" "<= 1.0" "$(met "$ratio <= 1.0")"
-    row 1 "... (for the analysis) the same against curl -o and bsdtar -xf alone, unchecked" \
-        "$(runs_of download_unchecked_ratio)" "$(spread download_s 1 3 " s")" \
+    row 1 "... (for the analysis) the same without the SHA-256, against curl -o and bsdtar -xf alone" \
+        "$(runs_of download_unchecked_ratio)" "$(spread download_unchecked_s 1 3 " s")" \
         "$(spread reference_unchecked_s 1 3 " s")" "time $(spread download_unchecked_ratio 1 2)" "" "info"
     row 1 "... (for the analysis) of the client's time, the SHA-256 of the package" \
         "$(runs_of download_hash_s)" "$(spread download_hash_s 1 3 " s")" \
         "sha256sum -c: $(spread sha256sum_s 1 3 " s")" "" "" "info"
     growth=$(calc "$(maximum download_rss_growth_kib) / 1024" 1)
     row 1 "... its peak memory during the transfer, every run" \
-        "$(runs_of download_rss_growth_kib)" "$(spread download_rss_growth_kib 0.0009765625 1 " MiB")" \
+        "$(runs_of download_rss_growth_kib)" "+$(spread download_rss_growth_kib 0.0009765625 1 " MiB")" \
         "RSS before it" "largest +$growth MiB" "<= 32 MiB" "$(met "$growth <= 32")"
 }
 
@@ -589,7 +591,7 @@ report_memory() {
     local growth
     growth=$(calc "$(maximum memory_growth_kib) / 1024" 1)
     row 7 "memory after 20 different store pages (list pages, categories, detail pages with screenshots), each time back home, every run" \
-        "$(runs_of memory_growth_kib)" "$(spread memory_growth_kib 0.0009765625 1 " MiB")" \
+        "$(runs_of memory_growth_kib)" "+$(spread memory_growth_kib 0.0009765625 1 " MiB")" \
         "after the first: $(spread memory_first_kib 0.0009765625 1 " MiB")" "largest +$growth MiB" \
         "<= 10 MiB" "$(met "$growth <= 10")"
 }
