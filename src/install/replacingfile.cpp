@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cstdio>
 
@@ -53,6 +54,8 @@ bool ReplacingFile::commit()
         m_temp.setAutoRemove(false);
         return true;
     }
+    if (m_keepPermissions && existing.exists())
+        m_temp.setPermissions(existing.permissions());
     const QString written = m_temp.fileName();
     m_temp.close();
     if (!renameOver(written, m_target))
@@ -66,4 +69,17 @@ void ReplacingFile::discard()
     m_failed = true;
     if (m_temp.isOpen())
         m_temp.close();
+}
+
+bool ReplacingFile::replace(const QString &target, const QByteArray &bytes)
+{
+#ifdef Q_OS_UNIX
+    if (!QFileInfo(target).isSymLink()) {
+        ReplacingFile file(target);
+        file.m_keepPermissions = true;
+        return file.open() && file.write(bytes.constData(), bytes.size()) && file.commit();
+    }
+#endif
+    QSaveFile file(target);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryFile>
 
@@ -12,6 +13,11 @@ class ReplacingFile
 public:
     explicit ReplacingFile(const QString &target);
 
+    // The whole of `bytes` in place of the target, which keeps its
+    // permissions. A target that is a link, and every target where a rename
+    // over it is not atomic, is written through QSaveFile instead.
+    static bool replace(const QString &target, const QByteArray &bytes);
+
     bool open();
     bool write(const char *data, qint64 size);
     // Puts the written file in place of the target; false when it could not.
@@ -23,4 +29,5 @@ private:
     QString m_target;
     QTemporaryFile m_temp;
     bool m_failed = false;
+    bool m_keepPermissions = false;
 };

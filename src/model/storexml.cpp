@@ -1,5 +1,7 @@
 #include "model/storexml.h"
 
+#include "install/replacingfile.h"
+#include "model/latin1text.h"
 #include "model/storexmlpreload.h"
 
 #include <QDebug>
@@ -10,10 +12,7 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QSaveFile>
-#include <QTemporaryFile>
 #include <QXmlStreamReader>
-
-#include <cstdio>
 
 namespace {
 
@@ -128,20 +127,7 @@ StoreXml::~StoreXml()
 
 QByteArray StoreXml::toLatin1Lossy(const QString &text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.unicode() <= 0xFF) {
-            out.append(char(c.unicode()));
-            continue;
-        }
-        // One character, even when it takes two UTF-16 units.
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        out.append('?');
-    }
-    return out;
+    return Latin1Text::lossy(text);
 }
 
 QByteArray StoreXml::encodeLine(const QString &line)
@@ -454,30 +440,7 @@ bool StoreXml::save(const QString &path) const
 // before the rename.
 bool StoreXml::replaceFile(const QString &path, const QByteArray &bytes)
 {
-#ifdef Q_OS_UNIX
-    const QFileInfo target(path);
-    if (!target.isSymLink()) {
-        QTemporaryFile temp(
-            target.dir().filePath(QLatin1Char('.') + target.fileName() + QLatin1String(".XXXXXX")));
-        if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush())
-            return false;
-        if (target.exists())
-            temp.setPermissions(target.permissions());
-        const QString written = temp.fileName();
-        temp.close();
-        if (std::rename(QFile::encodeName(written).constData(),
-                        QFile::encodeName(path).constData()) != 0)
-            return false;
-        temp.setAutoRemove(false);
-        return true;
-    }
-#endif
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return ReplacingFile::replace(path, bytes);
 }
 
 void StoreXml::addApp(VelLocalApp *app)

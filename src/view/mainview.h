@@ -10,10 +10,18 @@
 #include <QWidget>
 
 #include "store/storepagehost.h"
+#include "view/appprocesses.h"
+#include "view/downloadcoordinator.h"
+#include "view/hometiles.h"
+#include "view/selfupdateoffer.h"
+#include "view/storelistpages.h"
+#include "view/tiledragdrop.h"
 #include "view/velappwidget.h"
+#include "view/viewcontrols.h"
 
 #include <memory>
 
+class DownloadCoordinator;
 class DownloadThread;
 class DragItem;
 class LocalGridAppWidget;
@@ -36,7 +44,9 @@ class VelPathPane;
 // The central widget and controller: the favourites strip, the three home
 // grid pages, the header controls and one page area that shows either the
 // home grid or the current page of a chain. It holds the Session and does
-// all navigation between pages.
+// all navigation between pages; the installed apps' tiles and records, the
+// started apps, the downloads, drag and drop and the self-update offer are
+// handed to collaborators it owns.
 //
 // Every page load and service call waits in a nested event loop. While
 // MainView waits it holds its navigation lock, so its own navigation slots
@@ -47,30 +57,30 @@ class MainView : public QWidget, public StorePageHost
     Q_OBJECT
 
 public:
-    static constexpr int ViewWidth = 675;
+    static constexpr int ViewWidth = ViewControls::ViewWidth;
     static constexpr int ViewHeight = 480;
-    static constexpr int GridPageCount = 3;
-    static constexpr int GridRows = 3;
-    static constexpr int GridColumns = 5;
+    static constexpr int GridPageCount = HomeTiles::PageCount;
+    static constexpr int GridRows = HomeTiles::Rows;
+    static constexpr int GridColumns = HomeTiles::Columns;
     static constexpr int FavSlots = 5;
-    static constexpr int FavFirstSlot = 0; // Store, or Home while a store chain is open
-    static constexpr int FavLastSlot = 4;  // CQ
-    static constexpr int PageButtonsY = 104;
-    static constexpr int MaxPageButtons = 30;
+    static constexpr int FavFirstSlot = HomeTiles::FavFirstSlot;
+    static constexpr int FavLastSlot = HomeTiles::FavLastSlot;
+    static constexpr int PageButtonsY = ViewControls::PageButtonsY;
+    static constexpr int MaxPageButtons = ViewControls::MaxPageButtons;
     static constexpr QPoint PageAreaPosition{87, 150};
 
     static constexpr const char *CqId = "VEL004";
     static constexpr const char *StoreId = "VEL001";
     static constexpr const char *SearchId = "VEL002";
     static constexpr const char *HomeId = "VEL000";
-    static constexpr const char *ClientVersion = "1.0.0.10b";
-    static constexpr const char *SelfUpdateAppId = "13784";
+    static constexpr const char *ClientVersion = SelfUpdateOffer::ClientVersion;
+    static constexpr const char *SelfUpdateAppId = SelfUpdateOffer::SelfUpdateAppId;
 
-    static constexpr const char *SingleInstanceAppId = "13551";
-    static constexpr int KillWaitMs = 200;
-    static constexpr QRect TrashArea{540, 315, 150, 95};
-    static constexpr QSize DragImageSize{96, 84};
-    static constexpr const char *UpdaterProgram = "./VelUpdate.exe";
+    static constexpr const char *SingleInstanceAppId = AppProcesses::SingleInstanceAppId;
+    static constexpr int KillWaitMs = AppProcesses::KillWaitMs;
+    static constexpr QRect TrashArea = TileDragDrop::TrashArea;
+    static constexpr QSize DragImageSize = TileDragDrop::DragImageSize;
+    static constexpr const char *UpdaterProgram = SelfUpdateOffer::UpdaterProgram;
 
     static constexpr const char *RequestFailedText = "Error! Problem occurs when requesting data!";
     static constexpr const char *SessionExpiredText = "Session expired!";
@@ -78,69 +88,78 @@ public:
     // Entries of the list selector, in order.
     enum ListEntry
     {
-        ListAll = 0,
-        ListPurchased,
-        ListTopRated,
-        ListTopDownloaded,
-        ListLatest,
-        ListCategories
+        ListAll = StoreListPages::All,
+        ListPurchased = StoreListPages::Purchased,
+        ListTopRated = StoreListPages::TopRated,
+        ListTopDownloaded = StoreListPages::TopDownloaded,
+        ListLatest = StoreListPages::Latest,
+        ListCategories = StoreListPages::Categories
     };
 
     explicit MainView(QWidget *parent = nullptr);
     ~MainView() override;
 
     // Writes every installed app held by the grid pages and favourites 1 to 3.
-    void saveStoreXml();
+    void saveStoreXml() { m_home->save(); }
     // Signs out at exit; the Session itself is kept.
     void logoutIfSignedIn();
     // The store's version of this client (the self-update record). 0 when
     // obtained; otherwise the request's error code. A reply without a record
     // leaves `version` null: there is nothing to compare.
-    int fetchStoreVersion(QString &version);
+    int fetchStoreVersion(QString &version)
+    {
+        return m_selfUpdate->fetchStoreVersion(session(), version);
+    }
 
     // StorePageHost
-    VelLocalApp *findLocalApp(QString id) override;
-    void stopDownloadFor(VelApp *app) override;
+    VelLocalApp *findLocalApp(QString id) override { return m_home->findLocalApp(id); }
+    void stopDownloadFor(VelApp *app) override { m_downloads->stopFor(app); }
     void downloadApp(VelAppWidget *page, VelGlobalApp *app, QString url) override;
 
-    bool hasDownloads() const;
-    void stopAllDownloads();
-    bool hasRunningApps() const;
-    void killAllApps();
-    bool isRunning(const QString &id) const;
-    void killApp(const QString &id);
+    bool hasDownloads() const { return m_downloads->hasDownloads(); }
+    void stopAllDownloads() { m_downloads->stopAll(); }
+    bool hasRunningApps() const { return m_apps->hasRunningApps(); }
+    void killAllApps() { m_apps->killAll(); }
+    bool isRunning(const QString &id) const { return m_apps->isRunning(id); }
+    void killApp(const QString &id) { m_apps->kill(id); }
     // Runs the app's uninstaller and deletes its folder (in the background),
     // then forgets the record.
-    void uninstallApp(VelLocalApp *app);
+    void uninstallApp(VelLocalApp *app) { m_home->uninstall(app); }
     // Offers a newer client when the store has one and the updater is there;
     // true when the client hands over to the updater and closes.
-    bool offerUpdate(const QString &storeVersion);
-    int startSelfUpdate(const QString &systemName, const QString &bits);
-    const QList<DownloadThread *> &downloads() const { return m_downloads; }
-    const QList<velProcess *> &processes() const { return m_processes; }
-    DragItem *dragImage() const { return m_dragImage; }
+    bool offerUpdate(const QString &storeVersion)
+    {
+        return m_selfUpdate->offerUpdate(session(), storeVersion);
+    }
+    int startSelfUpdate(const QString &systemName, const QString &bits)
+    {
+        return m_selfUpdate->startSelfUpdate(session(), systemName, bits);
+    }
+    const QList<DownloadThread *> &downloads() const { return m_downloads->downloads(); }
+    const QList<velProcess *> &processes() const { return m_apps->processes(); }
+    DragItem *dragImage() const { return m_dragDrop->dragImage(); }
 
     // Read-only views for the main window and tests.
     VelAppWidget *currentPage() const { return m_currentPage; }
-    int currentGridPage() const { return m_currentGridPage; }
-    VelPanel *gridPage(int i) const { return m_gridPages[i]; }
-    VelFavPanel *favPanel() const { return m_favPanel; }
-    PageButtons *pageButtons() const { return m_pageButtons; }
-    SearchBar *searchBar() const { return m_searchBar; }
-    VelPathPane *pathPane() const { return m_pathPane; }
-    QPushButton *backButton() const { return m_backButton; }
-    QPushButton *logoutButton() const { return m_logoutButton; }
-    QLabel *welcomeLabel() const { return m_welcomeLabel; }
-    QLabel *trashLabel() const { return m_trashLabel; }
+    int currentGridPage() const { return m_home->shownIndex(); }
+    VelPanel *gridPage(int i) const { return m_home->page(i); }
+    VelFavPanel *favPanel() const { return m_home->favourites(); }
+    PageButtons *pageButtons() const { return m_controls->pageButtons(); }
+    SearchBar *searchBar() const { return m_controls->searchBar(); }
+    VelPathPane *pathPane() const { return m_controls->pathPane(); }
+    QPushButton *backButton() const { return m_controls->backButton(); }
+    QPushButton *logoutButton() const { return m_controls->logoutButton(); }
+    QLabel *welcomeLabel() const { return m_controls->welcomeLabel(); }
+    QLabel *trashLabel() const { return m_controls->trashLabel(); }
     QLabel *backgroundLabel() const { return m_background; }
-    VelComboBox *listSelector() const { return m_listSelector; }
+    VelComboBox *listSelector() const { return m_controls->listSelector(); }
     QString userId() const { return m_userId; }
     QString token() const { return m_token; }
     VelLocalApp *storeApp() const { return m_storeApp.get(); }
     VelLocalApp *homeApp() const { return m_homeApp.get(); }
     VelLocalApp *searchApp() const { return m_searchApp.get(); }
     VelLocalApp *cqApp() const { return m_cqApp.get(); }
-    const QList<VelApp *> &localSearchResults() const { return m_localSearchResults; }
+    const QList<VelApp *> &localSearchResults() const { return m_home->searchResults(); }
     bool isNavigationLocked() const { return m_navigationLocked; }
 
 signals:
@@ -148,14 +167,38 @@ signals:
 
 public slots:
     void pageButtonCliked(int page);
-    void itemOnPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
-    void itemOnPanelMoveDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
-    void itemOnPanelFinishDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
-    void itemOnFavPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
-    void itemOnFavPanelMoveDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
-    void itemOnFavPanelFinishDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
-    void itemOnGridPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
-    void itemOnGridPanelMoveDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
+    void itemOnPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev)
+    {
+        m_dragDrop->start(DropRules::Source::Grid, item, offset, ev);
+    }
+    void itemOnPanelMoveDragged(ThumbnailItem *, QPoint offset, QMouseEvent *ev)
+    {
+        m_dragDrop->move(offset, ev);
+    }
+    void itemOnPanelFinishDragged(ThumbnailItem *item, QPoint, QMouseEvent *)
+    {
+        m_dragDrop->finish(DropRules::Source::Grid, item, nullptr);
+    }
+    void itemOnFavPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev)
+    {
+        m_dragDrop->start(DropRules::Source::Favourites, item, offset, ev);
+    }
+    void itemOnFavPanelMoveDragged(ThumbnailItem *, QPoint offset, QMouseEvent *ev)
+    {
+        m_dragDrop->move(offset, ev);
+    }
+    void itemOnFavPanelFinishDragged(ThumbnailItem *item, QPoint, QMouseEvent *)
+    {
+        m_dragDrop->finish(DropRules::Source::Favourites, item, nullptr);
+    }
+    void itemOnGridPanelStartDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev)
+    {
+        m_dragDrop->start(DropRules::Source::LocalList, item, offset, ev);
+    }
+    void itemOnGridPanelMoveDragged(ThumbnailItem *, QPoint offset, QMouseEvent *ev)
+    {
+        m_dragDrop->move(offset, ev);
+    }
     void itemOnGridPanelFinishDragged(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
     void appExecute(VelApp *app);
     void successLogin(QString userId, QString token);
@@ -166,9 +209,9 @@ public slots:
     void pathChanged(QString text);
     void switchWidget(VelAppWidget *page);
     void searchClicked(QString pattern);
-    void appDownloadFinished(DownloadThread *download);
-    void appDownloadCanceled(DownloadThread *download);
-    void processFinish(velProcess *process, int exitCode, QString errorText);
+    void appDownloadFinished(DownloadThread *download) { m_downloads->finished(download); }
+    void appDownloadCanceled(DownloadThread *download) { m_downloads->failed(download); }
+    void processFinish(velProcess *process, int, QString) { m_apps->finished(process); }
     void selectionBoxStateChanged(bool b);
     bool getSelectionBoxState() const { return m_popupOpen; }
     void sessionExpired();
@@ -180,17 +223,14 @@ protected:
 private:
     void buildHomeScreen();
     void buildBuiltInApps();
-    void loadStoreXml();
     void buildHiddenGridPages();
     void buildHeader();
-    void buildListSelector();
+    void buildCollaborators();
 
     void attachPage();
-    void updatePageButtons();
     void setControlsEnabled(bool on);
     void showHome();
     void showHomeControls();
-    void centrePageButtons();
     void setFavFirst(VelApp *app);
     void setFavDragEnabled(bool on);
     void closeCurrentChain();
@@ -198,6 +238,7 @@ private:
     void lockNavigation() { m_navigationLocked = true; }
     void releaseNavigation() { m_navigationLocked = false; }
     bool isLivePage(const QObject *page) const;
+    SelfUpdateOffer::Session session() const { return {m_userId, m_token}; }
 
     void openStore();
     void openStoreFrontPage();
@@ -205,88 +246,28 @@ private:
     void openCq();
     void searchLocal(const QString &pattern);
     void searchOnline(const QString &pattern);
-    void searchLocalApps(const QString &pattern);
     void reloadPreviousPage(VelAppWidget *page);
-    void welcome(const QString &userId);
     void sendLogout();
 
     void launchApp(VelLocalApp *app);
     void tell(const QString &text);
     bool askYes(const QString &question);
-    static void waitAfterKill();
-    void forgetRecord(VelApp *app);
-    DownloadThread *downloadOf(const QString &id) const;
-    void removeTileOf(VelLocalApp *app);
-    bool restoreInstalled(VelLocalApp *app);
     void showGridPage(int page);
 
-    // Drag and drop. The drop is handled from the event loop, after the
-    // dragged tile has finished delivering its release.
-    enum class DragSource
-    {
-        Grid,
-        Favourites,
-        LocalList
-    };
-    struct Drop
-    {
-        DragSource source;
-        QPointer<ThumbnailItem> item;
-        QPointer<VelLocalApp> app;
-        QPointer<LocalGridAppWidget> list;
-        QPoint point;
-        int gridPage;
-    };
-    void startDrag(ThumbnailItem *item, QPoint offset, QMouseEvent *ev);
-    void moveDrag(QPoint offset, QMouseEvent *ev);
-    bool finishDrag(ThumbnailItem *item, DragSource source, Drop &drop);
-    void dropFromGrid(const Drop &drop);
-    void dropFromFavourites(const Drop &drop);
-    void dropFromLocalList(const Drop &drop);
-    void removeDroppedApp(const Drop &drop);
-    static bool isDropAlive(const Drop &drop);
-    static void restore(const Drop &drop);
-    void setHomeTilesFocusable(bool on);
-    int favSlotAt(QPoint point, ThumbnailItem *&tile) const;
-    bool gridCellAt(QPoint point, int &row, int &column, ThumbnailItem *&tile) const;
-    static void placeAsFavourite(VelLocalApp *app);
-    void placeOnGrid(VelLocalApp *app);
-    static void focusTile(ThumbnailItem *tile);
-
     QLabel *m_background = nullptr;
-    PageButtons *m_pageButtons = nullptr;
-    VelPanel *m_gridPages[GridPageCount] = {};
-    VelFavPanel *m_favPanel = nullptr;
-    SearchBar *m_searchBar = nullptr;
-    VelPathPane *m_pathPane = nullptr;
-    QPushButton *m_backButton = nullptr;
-    QPushButton *m_logoutButton = nullptr;
-    QLabel *m_welcomeLabel = nullptr;
-    QLabel *m_trashLabel = nullptr;
     QString m_userId;
     QString m_token;
-    QString m_clientVersion;
     QPointer<VelAppWidget> m_currentPage;
-    VelComboBox *m_listSelector = nullptr;
-    QList<DownloadThread *> m_downloads;
-    // What an installed app was before its update began, by app id: an
-    // update that breaks off before its files arrive gives it back.
-    struct Installed
-    {
-        QString version;
-        QString iconPath;
-    };
-    QHash<QString, Installed> m_updating;
-    QList<velProcess *> m_processes;
-    DragItem *m_dragImage = nullptr;
-    QString m_systemName;
-    QString m_bits;
-    int m_currentGridPage = 0;
+    std::unique_ptr<ViewControls> m_controls;
+    std::unique_ptr<HomeTiles> m_home;
+    AppProcesses *m_apps = nullptr;
+    DownloadCoordinator *m_downloads = nullptr;
+    TileDragDrop *m_dragDrop = nullptr;
+    SelfUpdateOffer *m_selfUpdate = nullptr;
     std::unique_ptr<VelLocalApp> m_storeApp;
     std::unique_ptr<VelLocalApp> m_homeApp;
     std::unique_ptr<VelLocalApp> m_searchApp;
     std::unique_ptr<VelLocalApp> m_cqApp;
-    QList<VelApp *> m_localSearchResults;
     bool m_popupOpen = false;
     bool m_navigationLocked = false;
     bool m_painted = false;

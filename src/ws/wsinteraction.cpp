@@ -2,6 +2,7 @@
 
 #include "app/logcategories.h"
 #include "app/velsettings.h"
+#include "model/latin1text.h"
 #include "ws/storeurls.h"
 
 #include <QDebug>
@@ -16,8 +17,6 @@ namespace {
 constexpr int MillisecondsPerSecond = 1000;
 constexpr int FirstSuccessStatus = 200;
 constexpr int FirstNonSuccessStatus = 300;
-constexpr char Unmappable = '?';
-constexpr ushort LastLatin1 = 0xff;
 } // namespace
 
 wsInteraction::wsInteraction(QObject *parent)
@@ -35,20 +34,7 @@ wsInteraction::~wsInteraction()
 
 QByteArray wsInteraction::toLatin1Body(const QString &document)
 {
-    QByteArray body;
-    body.reserve(document.size());
-    for (qsizetype i = 0; i < document.size(); ++i) {
-        const QChar c = document.at(i);
-        if (c.unicode() <= LastLatin1) {
-            body.append(char(c.unicode()));
-            continue;
-        }
-        // One character, one "?": a surrogate pair is a single character.
-        if (c.isHighSurrogate() && i + 1 < document.size() && document.at(i + 1).isLowSurrogate())
-            ++i;
-        body.append(Unmappable);
-    }
-    return body;
+    return Latin1Text::lossy(document);
 }
 
 void wsInteraction::fail(const QString &why)

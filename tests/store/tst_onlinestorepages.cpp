@@ -9,7 +9,7 @@
 #include "store/appinfopage.h"
 #include "store/boughtappsstorewidget.h"
 #include "store/searchresultstorewidget.h"
-#include "store/rankedliststorewidget.h"
+#include "store/specialonlineappsstorewidget.h"
 #include "store/toppagestorewidget.h"
 
 #include <QLabel>

@@ -17,7 +17,7 @@
 #include "store/boughtappsstorewidget.h"
 #include "store/categoryliststorewidget.h"
 #include "store/searchresultstorewidget.h"
-#include "store/rankedliststorewidget.h"
+#include "store/specialonlineappsstorewidget.h"
 #include "store/toppagestorewidget.h"
 #include "storesignin.h"
 #include "view/loginpage.h"

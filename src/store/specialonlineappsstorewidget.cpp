@@ -1,4 +1,4 @@
-#include "store/rankedliststorewidget.h"
+#include "store/specialonlineappsstorewidget.h"
 
 #include "model/velcategory.h"
 #include "store/categoryservice.h"

@@ -3,7 +3,6 @@
 #include "store/onlinestorewidget.h"
 
 // A ranked list of the catalogue: top rated, top downloaded or latest.
-// The file is named after what the class shows, not after the class.
 class SpecialOnlineAppsStoreWidget : public OnlineStoreWidget
 {
     Q_OBJECT

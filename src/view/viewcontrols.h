@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+
+class PageButtons;
+class QLabel;
+class QPushButton;
+class QWidget;
+class SearchBar;
+class VelApp;
+class VelAppWidget;
+class VelComboBox;
+class VelPathPane;
+
+// The fixed controls around the page area (page buttons, search bar, path
+// line, back and sign-out buttons, trash, welcome line, list selector): their
+// places, looks and how they show for the home grid and the store.
+class ViewControls
+{
+public:
+    static constexpr int ViewWidth = 675;
+    static constexpr int PageButtonsY = 104;
+    static constexpr int MaxPageButtons = 30;
+
+    // The controls are the view's children, made in the view's order.
+    explicit ViewControls(QWidget *view);
+
+    void buildPageButtons(int count);
+    void buildHeader();
+    void buildListSelector();
+
+    PageButtons *pageButtons() const { return m_pageButtons; }
+    SearchBar *searchBar() const { return m_searchBar; }
+    VelPathPane *pathPane() const { return m_pathPane; }
+    QPushButton *backButton() const { return m_backButton; }
+    QPushButton *logoutButton() const { return m_logoutButton; }
+    QLabel *welcomeLabel() const { return m_welcomeLabel; }
+    QLabel *trashLabel() const { return m_trashLabel; }
+    VelComboBox *listSelector() const { return m_listSelector; }
+
+    void centrePageButtons();
+    // One button a page of the page shown, up to MaxPageButtons.
+    void updatePageButtons(const VelAppWidget *page);
+    void setEnabled(bool on);
+    void showForHome(int gridPageCount, int shownGridPage);
+    // The path line names the app whose pages open.
+    void enterPageArea(VelApp *app);
+    // Back to the home grid: the path line goes (and the list selector of
+    // a store chain).
+    void leavePageArea(bool hideListSelector);
+    void showHomeHeader();
+    void showGridPageButtons(int gridPageCount, int shownGridPage);
+    void showSignedIn(bool on);
+    void showPath(VelApp *app, const QString &path);
+    // What a sign-in page replacing the store chain leaves.
+    void clearForSignIn();
+    void welcome(const QString &userId);
+
+private:
+    QWidget *m_view;
+    PageButtons *m_pageButtons = nullptr;
+    SearchBar *m_searchBar = nullptr;
+    VelPathPane *m_pathPane = nullptr;
+    QPushButton *m_backButton = nullptr;
+    QPushButton *m_logoutButton = nullptr;
+    QLabel *m_welcomeLabel = nullptr;
+    QLabel *m_trashLabel = nullptr;
+    VelComboBox *m_listSelector = nullptr;
+};
