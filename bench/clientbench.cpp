@@ -213,6 +213,8 @@ int Benches::startup(const QStringList &args)
     // --grab PNG its picture.
     const QString copyPath = option(args, QStringLiteral("copy-window"));
     const QString grabPath = option(args, QStringLiteral("grab"));
+    // --settled PNG: the picture of the window once it has settled.
+    const QString settledPath = option(args, QStringLiteral("settled"));
     MainWindow *shown = nullptr;
     FirstPaintWatcher watcher([&] {
         mark("first frame");
@@ -221,7 +223,15 @@ int Benches::startup(const QStringList &args)
             note(QStringLiteral("startup: cannot write %1").arg(copyPath));
         if (!grabPath.isEmpty() && shown && !shown->grab().save(grabPath, "PNG"))
             note(QStringLiteral("startup: cannot write %1").arg(grabPath));
-        QCoreApplication::quit();
+        if (settledPath.isEmpty()) {
+            QCoreApplication::quit();
+            return;
+        }
+        QTimer::singleShot(SettleMs, qApp, [&] {
+            if (shown && !shown->grab().save(settledPath, "PNG"))
+                note(QStringLiteral("startup: cannot write %1").arg(settledPath));
+            QCoreApplication::quit();
+        });
     });
     qApp->installEventFilter(&watcher);
     MainWindow window(nullptr);

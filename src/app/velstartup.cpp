@@ -30,6 +30,7 @@ bool VelStartup::connectEngine()
     // same loader lock.
     m_registry.applicationReady();
     m_fonts.applicationReady();
+    m_pictures.start(QLatin1String(PictureWarmUp::BackgroundPicture));
     return true;
 }
 
@@ -37,6 +38,7 @@ void VelStartup::finish()
 {
     m_registry.wait();
     m_fonts.wait();
+    m_pictures.wait();
 }
 
 int VelStartup::exitStatus(SingleInstance::Claim claim)
@@ -99,6 +101,7 @@ void VelStartup::end(int status)
 
 void VelStartup::attach(MainWindow *window)
 {
+    m_pictures.install();
     QObject::connect(m_instance.get(), &SingleInstance::activationRequested, window,
                      [window] { bringToFront(window); });
     QObject::connect(window, &MainWindow::firstFramePainted, window,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/fontwarmup.h"
+#include "app/picturewarmup.h"
 #include "app/singleinstance.h"
 #include "model/storexmlpreload.h"
 
@@ -35,8 +36,9 @@ public:
     // desktop entry, the claim on this folder, the engine and the log. Nothing to go on; otherwise
     // the process's exit status.
     std::optional<int> begin();
-    // Raises the window when another start asks this client to show
-    // itself, and gives it its icon once its first frame is painted.
+    // Before the window is shown: hands it the pictures decoded meanwhile,
+    // raises it when another start asks this client to show itself, and
+    // gives it its icon once its first frame is painted.
     void attach(MainWindow *window);
     // After the event loop: waits for the workers and closes the log.
     void end(int status);
@@ -54,5 +56,6 @@ private:
 
     StoreXmlPreload m_registry;
     FontWarmUp m_fonts;
+    PictureWarmUp m_pictures;
     std::unique_ptr<SingleInstance> m_instance;
 };
