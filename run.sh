@@ -11,10 +11,10 @@
 #                            e.g. -- --rate-bytes-per-sec 50000 to watch
 #                            downloads progress (server/README.md)
 #
-# demo/ is laid out like an installed client: VelStore, libvdk.so and
-# VelUpdate.exe (copied from the build at every start), VelStore.ini,
-# store.xml, and Apps/ with the installed apps. demo/store/ holds the store's
-# database and files, so purchases, ratings and downloads survive runs.
+# demo/ is laid out like an installed client: VelStore, libvdk.so,
+# VelUpdate.exe and the user guide (copied from the build at every start),
+# VelStore.ini, store.xml, and Apps/ with the installed apps. demo/store/
+# keeps the store's database and files: purchases, ratings, downloads.
 # The store stops when VelStore quits (also after a client update, once the
 # restarted client quits).
 set -euo pipefail
@@ -26,6 +26,8 @@ ROOT=$(pwd)
 BUILD="$ROOT/build-run"
 WORK="$ROOT/demo"
 CLIENT_FILES=(VelStore libvdk.so VelUpdate.exe)
+# Opened by Help and F1 from the client's folder; made at build time.
+GUIDE_FILE=VelStore_UserGuide.pdf
 # Any text other than the client's own "1.0.0.10b" makes the store offer it.
 OFFERED_VERSION="1.0.0.11"
 SERVER_START_SECONDS=120
@@ -71,6 +73,7 @@ copy_client() {
     for file in "${CLIENT_FILES[@]}"; do
         install -m 755 "$BUILD/bin/$file" "$target/$file"
     done
+    install -m 644 "$BUILD/bin/$GUIDE_FILE" "$target/$GUIDE_FILE"
 }
 
 # Sets KEY (letters only) in [SECTION] of an INI file, keeping every other

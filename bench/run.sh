@@ -566,6 +566,11 @@ report_storexml() {
     row 5 "StoreXml load + save, 10,000 records, per record" "$(runs_of storexml_ratio)" \
         "$(spread storexml_large_us 1 2 " us")" "100 records: $(spread storexml_small_us 1 2 " us")" \
         "cost $(spread storexml_ratio 1 2)" "<= 1.5" "$(met "$ratio <= 1.5")"
+    local heap
+    heap=$(median storexml_heap_bytes_per_record)
+    row 5 "... heap a loaded registry of 10,000 records holds, per record" \
+        "$(runs_of storexml_heap_bytes_per_record)" "$(spread storexml_heap_bytes_per_record 1 0 " bytes")" \
+        "2 KiB" "$(calc "$heap / 2048" 2)" "<= 1" "$(met "$heap <= 2048")"
 }
 
 report_storexml_floor() {

@@ -1,5 +1,6 @@
 // Benchmark 5: StoreXml load plus save, per record, for a large and a small
-// registry in the same process; and load against the floor of the format.
+// registry in the same process; the heap a loaded large registry holds per
+// record; and load against the floor of the format.
 
 #include "benches.h"
 #include "benchutil.h"
@@ -11,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QXmlStreamReader>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <functional>
@@ -26,62 +29,98 @@ constexpr int LargeRecords = 10000;
 constexpr int RecordsPerSample = 5000;
 constexpr int Samples = 5;
 
-QList<VelLocalApp *> makeRecords(int count)
+QList<StoreXml::Record> makeRecords(int count)
 {
-    QList<VelLocalApp *> records;
+    QList<StoreXml::Record> records;
     records.reserve(count);
     for (int i = 0; i < count; ++i) {
-        const QString id = QStringLiteral("A%1").arg(i, 6, 10, QLatin1Char('0'));
-        records.append(new VelLocalApp(
-            id, QStringLiteral("App number %1").arg(i),
-            QStringLiteral("/home/user/Velmor/Apps/%1/icon.png").arg(id),
-            QStringLiteral("/home/user/Velmor/Apps/%1").arg(id), QStringLiteral("app.exe"),
-            QStringLiteral("Trains attention & calm with the headset, one<br />level a day."),
-            QStringLiteral("1.%1.0").arg(i % 10), i % StoreXml::HomePageCount, false));
+        StoreXml::Record r;
+        r.id = QStringLiteral("A%1").arg(i, 6, 10, QLatin1Char('0'));
+        r.name = QStringLiteral("App number %1").arg(i);
+        r.iconPath = QStringLiteral("/home/user/Velmor/Apps/%1/icon.png").arg(r.id);
+        r.dirPath = QStringLiteral("/home/user/Velmor/Apps/%1").arg(r.id);
+        r.exeName = QStringLiteral("app.exe");
+        r.description =
+            QStringLiteral("Trains attention & calm with the headset, one<br />level a day.");
+        r.version = QStringLiteral("1.%1.0").arg(i % 10);
+        r.panelIndex = i % StoreXml::HomePageCount;
+        records.append(r);
     }
     return records;
 }
 
-// Seconds for one save and one load of the records.
-double saveAndLoad(const QList<VelLocalApp *> &records, const QString &path)
+bool writeRegistry(const QList<StoreXml::Record> &records, const QString &path)
+{
+    const QByteArray bytes = StoreXml::composeFile(records);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Seconds for one load and one save of the registry as the client does it:
+// the apps the home screen shows are made, the rest kept aside, and the save
+// writes both. -1 when a record went missing.
+double loadAndSave(const QString &path, qsizetype count)
 {
     QElapsedTimer clock;
     clock.start();
-    {
-        StoreXml out;
-        for (VelLocalApp *app : records)
-            out.addApp(app);
-        if (!out.save(path))
-            return -1;
-    }
     StoreXml in;
-    if (!in.load(path) || in.apps().size() != records.size())
+    if (!in.load(path))
         return -1;
+    const QList<VelLocalApp *> apps = in.apps();
+    StoreXml out;
+    for (VelLocalApp *app : apps)
+        out.addApp(app);
+    const bool saved = out.save(path);
     const double seconds = clock.nsecsElapsed() / 1e9;
-    qDeleteAll(in.apps());
+    qDeleteAll(apps);
+    QFile file(path);
+    if (!saved || !file.open(QIODevice::ReadOnly) ||
+        StoreXml::parse(file.readAll()).records.size() != count)
+        return -1;
     return seconds;
 }
 
 // Median over the samples of the cost of one record, in microseconds.
 double costPerRecordUs(int count, const QString &path)
 {
-    const QList<VelLocalApp *> records = makeRecords(count);
+    if (!writeRegistry(makeRecords(count), path))
+        return -1;
     const int rounds = std::max(1, RecordsPerSample / count);
     std::vector<double> perRecord;
-    saveAndLoad(records, path); // warm-up
+    loadAndSave(path, count); // warm-up
     for (int s = 0; s < Samples; ++s) {
         double total = 0;
         for (int r = 0; r < rounds; ++r) {
-            const double seconds = saveAndLoad(records, path);
+            const double seconds = loadAndSave(path, count);
             if (seconds < 0)
                 return -1;
             total += seconds;
         }
         perRecord.push_back(total * 1e6 / (double(rounds) * count));
     }
-    qDeleteAll(records);
     std::sort(perRecord.begin(), perRecord.end());
     return perRecord[perRecord.size() / 2];
+}
+
+qint64 heapInUse()
+{
+    malloc_trim(0);
+    return qint64(mallinfo2().uordblks);
+}
+
+// Heap held by a loaded registry, apps and kept-aside records together, per
+// record of the file.
+double heapBytesPerRecord(int count, const QString &path)
+{
+    if (!writeRegistry(makeRecords(count), path))
+        return -1;
+    const qint64 before = heapInUse();
+    StoreXml in;
+    if (!in.load(path))
+        return -1;
+    const qint64 after = heapInUse();
+    qDeleteAll(in.apps());
+    return double(after - before) / count;
 }
 } // namespace
 
@@ -92,12 +131,16 @@ int Benches::storeXml(const QStringList &args)
     const QString path = QDir(work).filePath(QStringLiteral("store.xml"));
     const double small = costPerRecordUs(SmallRecords, path);
     const double large = costPerRecordUs(LargeRecords, path);
-    if (small <= 0 || large <= 0) {
+    // A file no load has seen yet: nothing of it is held before.
+    const double heap =
+        heapBytesPerRecord(LargeRecords, QDir(work).filePath(QStringLiteral("heap-store.xml")));
+    if (small <= 0 || large <= 0 || heap <= 0) {
         note(QStringLiteral("storexml: save or load failed"));
         return 1;
     }
     result(QStringLiteral("storexml_small_us"), small);
     result(QStringLiteral("storexml_large_us"), large);
+    result(QStringLiteral("storexml_heap_bytes_per_record"), heap);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "fontwarmup.h"
 
+#include "app/applicationfont.h"
 #include "local/thumbnailitem.h"
 
 #include <QFontDatabase>
@@ -23,6 +24,11 @@ void FontWarmUp::applicationReady()
     m_gate.open();
 }
 
+void FontWarmUp::waitForFaces()
+{
+    m_faces.wait();
+}
+
 void FontWarmUp::wait()
 {
     m_gate.stopWaiting();
@@ -41,6 +47,9 @@ void FontWarmUp::run()
     const bool fillDatabase = state.applicationReady && !state.stopping;
     // The font database is thread-safe; the GUI thread's first text waits
     // for it under the database's own lock.
+    if (fillDatabase)
+        ApplicationFont::registerFaces();
+    m_faces.open();
     if (!fillDatabase)
         return;
     QFontDatabase::families();
@@ -52,7 +61,7 @@ void FontWarmUp::warmFirstFrameFonts()
     // Which fonts stand in for missing characters is worked out once per
     // family and kept for every thread; font engines themselves are per
     // thread. Fresh font objects, so nothing the GUI thread holds is shared.
-    const QFont application = QGuiApplication::font();
+    const QFont application = ApplicationFont::font();
     const QFont fonts[] = {
         QFont(application.families(), application.pointSize(), application.weight(),
               application.italic()),

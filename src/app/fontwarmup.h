@@ -6,13 +6,14 @@
 
 // Loads the system's fonts on a worker thread while the GUI thread starts
 // up: first the font configuration, during the making of the application
-// object, then the application's font database, while the main window makes
-// its first widgets, and last the fonts of the first frame. Together this was
+// object, then the application's font database with the application font's
+// faces (ApplicationFont), while the engine connects, and last the fonts of
+// the first frame. Together this was
 // the largest single cost before the first frame.
 //
 // Construct before the application object, call applicationReady() once it
-// exists, and wait() before it is destroyed: its font database tears the
-// configuration down.
+// exists, waitForFaces() before the first widget, and wait() before the
+// object is destroyed: its font database tears the configuration down.
 class FontWarmUp
 {
 public:
@@ -22,6 +23,9 @@ public:
     FontWarmUp &operator=(const FontWarmUp &) = delete;
 
     void applicationReady();
+    // Blocks until the application font's faces are registered (or the
+    // worker has stopped).
+    void waitForFaces();
     void wait();
 
 private:
@@ -29,5 +33,6 @@ private:
     void warmFirstFrameFonts();
 
     ApplicationGate m_gate;
+    ApplicationGate m_faces;
     std::thread m_thread;
 };

@@ -3,6 +3,7 @@
 #include "app/mainwindowform.h"
 #include "app/titlebutton.h"
 #include "app/velmessagebox.h"
+#include "app/windowdrag.h"
 #include "headset/velengine.h"
 #include "view/mainview.h"
 
@@ -123,7 +124,7 @@ void MainWindow::mousePressEvent(QMouseEvent *event)
     m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
     event->accept();
     m_pressed = true;
-    m_dragging = true;
+    m_dragging = !WindowDrag::startSystemMove(this);
 }
 
 void MainWindow::mouseReleaseEvent(QMouseEvent *event)

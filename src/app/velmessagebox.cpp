@@ -1,5 +1,6 @@
 #include "velmessagebox.h"
 
+#include "app/windowdrag.h"
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -124,6 +125,7 @@ void VelMessageBox::mousePressEvent(QMouseEvent *event)
         return;
     }
     m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    m_movedBySystem = WindowDrag::startSystemMove(this);
     event->accept();
 }
 
@@ -133,7 +135,8 @@ void VelMessageBox::mouseMoveEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    move(event->globalPosition().toPoint() - m_dragOffset);
+    if (!m_movedBySystem)
+        move(event->globalPosition().toPoint() - m_dragOffset);
     event->accept();
 }
 

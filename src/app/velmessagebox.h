@@ -55,4 +55,5 @@ private:
     QList<QPushButton *> m_buttons;
     QPushButton *m_closeButton = nullptr;
     QPoint m_dragOffset;
+    bool m_movedBySystem = false;
 };

@@ -1,5 +1,6 @@
 #include "velstartup.h"
 
+#include "app/applicationfont.h"
 #include "app/logcategories.h"
 #include "app/mainwindow.h"
 #include "app/singleinstance.h"
@@ -20,6 +21,9 @@ VelStartup::VelStartup() : m_registry(QLatin1String(StoreXml::FileName)) {}
 
 bool VelStartup::connectEngine()
 {
+    // The fonts fill their database while the engine connects: they load
+    // no library.
+    m_fonts.applicationReady();
     VelEngine &engine = VelEngine::instance();
     if (!engine.load() || engine.engineConnect(VelSettings::deviceString()) != VE_OK) {
         finish();
@@ -29,8 +33,9 @@ bool VelStartup::connectEngine()
     // loads Qt's image plugins, and the engine's library would wait for the
     // same loader lock.
     m_registry.applicationReady();
-    m_fonts.applicationReady();
     m_pictures.start(QLatin1String(PictureWarmUp::BackgroundPicture));
+    m_fonts.waitForFaces();
+    ApplicationFont::apply();
     return true;
 }
 

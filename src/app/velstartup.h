@@ -25,9 +25,9 @@ public:
     VelStartup(const VelStartup &) = delete;
     VelStartup &operator=(const VelStartup &) = delete;
 
-    // Connects the headset engine, then lets the workers go on with what
-    // needs the application object. False when the engine did not start;
-    // the workers have then stopped.
+    // Connects the headset engine, lets the workers go on with what needs
+    // the application object, and sets the application font. False when the
+    // engine did not start; the workers have then stopped.
     bool connectEngine();
     // Waits for the workers.
     void finish();

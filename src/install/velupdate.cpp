@@ -1,6 +1,7 @@
 #include "velupdate.h"
 
 #include "app/logcategories.h"
+#include "app/windowdrag.h"
 
 #include "install/bufferedfile.h"
 #include "install/downloadrules.h"
@@ -198,6 +199,7 @@ void VelUpdate::mousePressEvent(QMouseEvent *event)
         return;
     }
     m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    m_movedBySystem = WindowDrag::startSystemMove(this);
     event->accept();
 }
 
@@ -207,7 +209,8 @@ void VelUpdate::mouseMoveEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    move(event->globalPosition().toPoint() - m_dragOffset);
+    if (!m_movedBySystem)
+        move(event->globalPosition().toPoint() - m_dragOffset);
     event->accept();
 }
 

@@ -71,6 +71,7 @@ private:
     QPointer<QNetworkReply> m_reply;
     std::unique_ptr<BufferedFile> m_file;
     QPoint m_dragOffset;
+    bool m_movedBySystem = false;
     bool m_cancelled = false;
     bool m_ended = false;
     int m_result = Cancelled;

@@ -4,6 +4,9 @@ namespace {
 const char *const PlaceholderStyle = "background:transparent; color:#aaaaaa";
 const char *const EditingStyle = "background-color:rgba(200,200,200,150)";
 const char *const LeftStyle = "background:transparent; color:#eeeeee";
+// Typed text keeps the colour it had while typing (the application's rule):
+// the near-white of the left placeholder would hide it on the light frame.
+const char *const LeftWithTextStyle = "background:transparent";
 } // namespace
 
 SearchBox::SearchBox(QWidget *parent) : QLineEdit(parent)
@@ -20,18 +23,23 @@ void SearchBox::checkChangedText(const QString &text)
     m_showsPlaceholder = text.isEmpty();
 }
 
-void SearchBox::focusInEvent(QFocusEvent *)
+void SearchBox::focusInEvent(QFocusEvent *event)
 {
     if (m_showsPlaceholder)
         clear();
     setStyleSheet(QString::fromLatin1(EditingStyle));
+    QLineEdit::focusInEvent(event);
 }
 
-void SearchBox::focusOutEvent(QFocusEvent *)
+// The line edit's own handling stops the text cursor, which would otherwise
+// stay drawn in a box without focus.
+void SearchBox::focusOutEvent(QFocusEvent *event)
 {
-    if (m_showsPlaceholder) {
+    QLineEdit::focusOutEvent(event);
+    const bool typed = !m_showsPlaceholder;
+    if (!typed) {
         setText(placeholderWord());
         m_showsPlaceholder = true;
     }
-    setStyleSheet(QString::fromLatin1(LeftStyle));
+    setStyleSheet(QString::fromLatin1(typed ? LeftWithTextStyle : LeftStyle));
 }

@@ -17,8 +17,8 @@ public slots:
     void checkChangedText(const QString &text);
 
 protected:
-    void focusInEvent(QFocusEvent *ev) override;
-    void focusOutEvent(QFocusEvent *ev) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     bool m_showsPlaceholder = true;

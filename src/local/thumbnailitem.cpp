@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyleOption>
 
 namespace {
 
@@ -81,7 +82,8 @@ ThumbnailItem::ThumbnailItem(VelApp *app, int index, QSize size, QWidget *parent
     m_titleLabel->setFont(titleFont());
     m_titleLabel->setStyleSheet(QString::fromLatin1(TitleStyle));
     m_titleLabel->setAlignment(Qt::AlignCenter);
-    m_titleLabel->move(0, TitleY);
+    // Category tiles are shorter (no rating): their name stays inside.
+    m_titleLabel->move(0, app->kind() == VelApp::CategoryKind ? h - TitleHeight : TitleY);
 
     connect(app, &VelApp::iconLoadedEvent, this, &ThumbnailItem::iconLoaded);
 
@@ -296,8 +298,21 @@ void ThumbnailItem::keyPressEvent(QKeyEvent *ev)
 void ThumbnailItem::focusInEvent(QFocusEvent *ev)
 {
     QWidget::focusInEvent(ev);
+    // The style left by the last focus-out ("background:none") would hide
+    // the application's grey for a focused tile.
+    if (styleSheet() == QLatin1String(UnfocusedTileStyle))
+        setStyleSheet(QString());
     m_titleLabel->setStyleSheet(QString::fromLatin1(FocusedTitleStyle));
     update();
+}
+
+// A widget subclass paints no style sheet background of its own.
+void ThumbnailItem::paintEvent(QPaintEvent *)
+{
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
 }
 
 void ThumbnailItem::focusOutEvent(QFocusEvent *ev)

@@ -85,6 +85,8 @@ protected:
     void keyPressEvent(QKeyEvent *ev) override;
     void focusInEvent(QFocusEvent *ev) override;
     void focusOutEvent(QFocusEvent *ev) override;
+    // Draws the style sheet's background (the focused tile's grey).
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void requestRun();

@@ -16,7 +16,7 @@ VelPanel::VelPanel(int rows, int columns, int kind, QWidget *parent)
     : QScrollArea(parent), m_rows(qMax(0, rows)), m_columns(qMax(1, columns)), m_kind(kind)
 {
     setFrameShape(QFrame::NoFrame);
-    m_rowHeight = kind == StoreAppsKind ? StoreRowHeight : RowHeight;
+    m_rowHeight = rowHeightOf(kind);
 
     m_inner = new QWidget(this);
     setWidget(m_inner);
@@ -40,6 +40,18 @@ VelPanel::VelPanel(int rows, int columns, int kind, QWidget *parent)
         m_grid->setRowMinimumHeight(r, m_rowHeight);
     m_cells.fill(nullptr, m_rows * m_columns);
     m_pending.resize(m_cells.size());
+}
+
+int VelPanel::rowHeightOf(int kind)
+{
+    switch (kind) {
+    case StoreAppsKind:
+        return StoreRowHeight;
+    case CategoriesKind:
+        return CategoryRowHeight;
+    default:
+        return RowHeight;
+    }
 }
 
 void VelPanel::resizeInner()

@@ -20,13 +20,19 @@ public:
     static constexpr int CellWidth = 96;
     static constexpr int RowHeight = 84;
     static constexpr int StoreRowHeight = 102;
+    // Category tiles have no rating: three rows (and the inner area's spare
+    // height) fit the store page's 222 pixels, so every category shows at
+    // once, without a scroll bar.
+    static constexpr int CategoryRowHeight = 72;
     static constexpr int StoreAppsKind = 1;
+    static constexpr int CategoriesKind = 2;
     // Hit test results.
     static constexpr int HitTile = 0;
     static constexpr int HitEmpty = -1;
     static constexpr int HitOutside = -2;
 
     VelPanel(int rows, int columns, int kind, QWidget *parent = nullptr);
+    static int rowHeightOf(int kind);
 
     // Puts the app in the cell, discarding a tile already there. Null for a
     // cell outside the grid or a null app.

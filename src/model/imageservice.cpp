@@ -1,41 +1,81 @@
 #include "imageservice.h"
 
+#include "app/velsettings.h"
+#include "model/picturefetchqueue.h"
 #include "ws/networkfetch.h"
 
-#include <QImage>
+#include <QBuffer>
+#include <QFutureWatcher>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPixmap>
+#include <QPromise>
+#include <QTimer>
 
-ImageService::ImageService(QObject *parent, int index)
-    : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_index(index)
-{}
+#include <memory>
+
+ImageService::ImageService(QObject *parent, int index) : QObject(parent), m_index(index) {}
 
 ImageService::~ImageService()
 {
     abandonReply();
+    stopDecoding();
 }
 
 void ImageService::abandonReply()
 {
+    if (m_deadline)
+        m_deadline->stop();
     NetworkFetch::release(m_reply, this, true);
+    if (PictureFetchQueue *queue = PictureFetchQueue::existing())
+        queue->release(this);
+}
+
+// A decode already running finishes on its own; its result is not wanted.
+void ImageService::stopDecoding()
+{
+    delete m_decoding;
+    m_decoding = nullptr;
 }
 
 bool ImageService::fetch(const QString &address)
 {
     abandonReply();
+    stopDecoding();
     m_address = address;
     m_buffer.clear();
-    m_tooLarge = false;
+    m_refused = false;
+    PictureFetchQueue::instance()->enqueue(this);
+    return true;
+}
 
-    QNetworkRequest request = NetworkFetch::request(address);
+void ImageService::startRequest(QNetworkAccessManager *manager)
+{
+    QNetworkRequest request = NetworkFetch::request(m_address);
     // A redirection is not followed: its body simply fails to load.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
-    m_reply = m_manager->get(request);
+    m_reply = manager->get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &ImageService::readyRead);
     connect(m_reply, &QNetworkReply::finished, this, &ImageService::finishRead);
-    return true;
+    // The request's own time-out only sees silence; a picture that trickles
+    // in must end as well.
+    if (!m_deadline) {
+        m_deadline = new QTimer(this);
+        m_deadline->setSingleShot(true);
+        connect(m_deadline, &QTimer::timeout, this, &ImageService::deadlinePassed);
+    }
+    m_deadline->start(VelSettings::wsTimeoutSeconds() * NetworkFetch::MillisecondsPerSecond);
+}
+
+void ImageService::deadlinePassed()
+{
+    if (!m_reply)
+        return;
+    m_refused = true;
+    m_buffer.clear();
+    m_reply->abort(); // finished() follows and reports null
 }
 
 void ImageService::readyRead()
@@ -43,7 +83,7 @@ void ImageService::readyRead()
     if (!m_reply || !m_reply->isOpen())
         return;
     if (m_buffer.size() + m_reply->bytesAvailable() > MaxPictureBytes) {
-        m_tooLarge = true;
+        m_refused = true;
         m_buffer.clear();
         m_reply->abort(); // finished() follows and reports null
         return;
@@ -55,18 +95,64 @@ void ImageService::finishRead()
 {
     if (!m_reply)
         return;
-    if (!m_tooLarge)
+    if (!m_refused)
         readyRead();
+    if (m_deadline)
+        m_deadline->stop();
     NetworkFetch::release(m_reply, this, false);
-
-    auto *pixmap = new QPixmap;
-    const QByteArray format = formatHint(m_address).toLatin1();
-    if (m_tooLarge || !pixmap->loadFromData(m_buffer, format.constData())) {
-        delete pixmap;
-        pixmap = nullptr;
+    PictureFetchQueue::instance()->release(this);
+    // Whatever a reply brought is loaded as it always was; a picture cut off
+    // by the deadline or the size limit is refused outright.
+    if (m_refused || m_buffer.isEmpty()) {
+        m_buffer.clear();
+        emit finishPixFromURL(this, nullptr);
+        return;
     }
-    m_buffer.clear();
-    emit finishPixFromURL(this, pixmap);
+    decodeInBackground();
+}
+
+void ImageService::decodeInBackground()
+{
+    auto promise = std::make_shared<QPromise<QImage>>();
+    m_decoding = new QFutureWatcher<QImage>(this);
+    connect(m_decoding, &QFutureWatcher<QImage>::finished, this, &ImageService::decoded);
+    m_decoding->setFuture(promise->future());
+    const QByteArray format = formatHint(m_address).toLatin1();
+    PictureFetchQueue::instance()->decoders()->start(
+        [promise, bytes = std::exchange(m_buffer, QByteArray()), format, size = m_decodeSize] {
+            promise->start();
+            promise->addResult(decode(bytes, format, size));
+            promise->finish();
+        });
+}
+
+void ImageService::decoded()
+{
+    const QFuture<QImage> future = m_decoding->future();
+    const QImage image = future.resultCount() > 0 ? future.result() : QImage();
+    m_decoding->deleteLater();
+    m_decoding = nullptr;
+    emit finishPixFromURL(this, image.isNull() ? nullptr : new QPixmap(QPixmap::fromImage(image)));
+}
+
+QImage ImageService::decode(const QByteArray &bytes, const QByteArray &format,
+                            const QSize &decodeSize)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    const QSize stored = reader.size();
+    if (stored.width() > MaxPictureSide || stored.height() > MaxPictureSide)
+        return QImage();
+    if (decodeSize.isValid())
+        reader.setScaledSize(decodeSize);
+    const QImage image = reader.read();
+    // A format that cannot tell its size beforehand is checked afterwards.
+    if (!decodeSize.isValid() &&
+        (image.width() > MaxPictureSide || image.height() > MaxPictureSide))
+        return QImage();
+    return image;
 }
 
 QString ImageService::formatHint(const QString &text)

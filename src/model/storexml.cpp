@@ -6,12 +6,13 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QDomDocument>
-#include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QImage>
 #include <QPixmap>
 #include <QSaveFile>
+#include <QSet>
 #include <QXmlStreamReader>
 
 namespace {
@@ -58,21 +59,21 @@ bool isForbiddenControl(QChar c)
 }
 
 // Reads an attribute; a present but empty attribute stays a non-null text.
-QString attributeText(const QDomElement &el, const QString &name, bool unescape)
+QString attributeText(const QXmlStreamAttributes &attributes, const char *name, bool unescape)
 {
-    if (!el.hasAttribute(name))
+    const QLatin1String key(name);
+    if (!attributes.hasAttribute(key))
         return QString();
-    QString v = el.attribute(name);
+    QString v = attributes.value(key).toString();
     if (v.isNull())
         v = QLatin1String("");
     return unescape ? StoreXml::unescapeValue(v) : v;
 }
 
-void applyElement(const QDomElement &el, StoreXml::Record &rec)
+void applyElement(QStringView tag, const QXmlStreamAttributes &attributes, StoreXml::Record &rec)
 {
-    const bool unescape = el.attribute(QLatin1String(StoreXml::EscapedAttribute)) == TrueText;
-    auto attr = [&](const char *name) { return attributeText(el, QLatin1String(name), unescape); };
-    const QString tag = el.tagName();
+    const bool unescape = attributes.value(QLatin1String(StoreXml::EscapedAttribute)) == TrueText;
+    auto attr = [&](const char *name) { return attributeText(attributes, name, unescape); };
     if (tag == QLatin1String(IdLine.element)) {
         rec.id = attr(IdLine.attribute);
         rec.special = attr(SpecialAttribute) == TrueText;
@@ -93,20 +94,6 @@ void applyElement(const QDomElement &el, StoreXml::Record &rec)
     }
 }
 
-StoreXml::Record recordOfNode(const QDomNode &node)
-{
-    StoreXml::Record rec;
-    const QDomElement app = node.toElement();
-    if (app.isNull() || app.tagName() != QLatin1String("App"))
-        return rec;
-    for (QDomNode n = app.firstChild(); !n.isNull(); n = n.nextSibling()) {
-        const QDomElement el = n.toElement();
-        if (!el.isNull())
-            applyElement(el, rec);
-    }
-    return rec;
-}
-
 } // namespace
 
 bool StoreXml::Record::operator==(const Record &o) const
@@ -117,10 +104,15 @@ bool StoreXml::Record::operator==(const Record &o) const
            panelIndex == o.panelIndex;
 }
 
-StoreXml::~StoreXml()
+QHash<QString, StoreXml::FileState> &StoreXml::fileStates()
 {
-    for (const QPointer<VelLocalApp> &app : std::as_const(m_unplaced))
-        delete app.data();
+    static QHash<QString, FileState> states;
+    return states;
+}
+
+QString StoreXml::stateKey(const QString &path)
+{
+    return QFileInfo(path).absoluteFilePath();
 }
 
 // ---- line codec ----------------------------------------------------------
@@ -291,47 +283,57 @@ QString StoreXml::documentText(const QByteArray &fileBytes)
     return text;
 }
 
-// A registry is three levels deep. A damaged file nested far deeper would
-// keep the DOM busy for minutes at start-up; it is refused like any other
-// unreadable file.
-bool StoreXml::isTooDeep(const QString &text, QString *message, int *line, int *column)
+bool StoreXml::Record::hasPlace() const
 {
-    constexpr int MaxRegistryDepth = 16;
-    QXmlStreamReader reader(text);
-    int depth = 0;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::EndElement)
-            --depth;
-        else if (token == QXmlStreamReader::StartElement && ++depth > MaxRegistryDepth) {
-            *message = QStringLiteral("elements nested too deeply");
-            *line = int(reader.lineNumber());
-            *column = int(reader.columnNumber());
-            return true;
-        }
-    }
-    return false;
+    return special || (panelIndex >= 0 && panelIndex < HomePageCount);
 }
 
-bool StoreXml::parseDocument(const QString &text, QList<Record> *records, QString *error)
+// Read as a stream: a large or hostile file must not become a tree of
+// millions of nodes. A registry is three levels deep; a damaged file nested
+// far deeper is refused like any other unreadable file.
+bool StoreXml::parseDocument(const QString &text, QList<Record> *records, QString *error, Keep keep)
 {
-    QDomDocument doc;
+    constexpr int MaxRegistryDepth = 16;
+    constexpr int ChildDepth = 2;
+    constexpr int ValueDepth = 3;
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
     QString message;
-    int line = 0;
-    int column = 0;
-    if (isTooDeep(text, &message, &line, &column) ||
-        !doc.setContent(text, false, &message, &line, &column)) {
-        if (error)
-            *error = QStringLiteral("Error analysing text : %1, at line %2 column %3")
-                         .arg(message)
-                         .arg(line)
-                         .arg(column);
-        return false;
+    int depth = 0;
+    bool inApp = false;
+    Record current;
+    QList<Record> read;
+    while (!reader.atEnd() && message.isEmpty()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            if (++depth > MaxRegistryDepth) {
+                message = QStringLiteral("elements nested too deeply");
+            } else if (depth == ChildDepth) {
+                current = Record();
+                inApp = reader.qualifiedName() == QLatin1String("App");
+            } else if (depth == ValueDepth && inApp) {
+                applyElement(reader.qualifiedName(), reader.attributes(), current);
+            }
+        } else if (token == QXmlStreamReader::DTD && depth > 0) {
+            message = QStringLiteral("Unexpected token"); // as the DOM parser has it
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth-- == ChildDepth &&
+                (keep == Keep::EveryChild || (inApp && current.hasPlace())))
+                read.append(std::move(current));
+        }
     }
-    const QDomElement root = doc.documentElement();
-    for (QDomNode n = root.firstChild(); !n.isNull(); n = n.nextSibling())
-        records->append(recordOfNode(n));
-    return true;
+    if (message.isEmpty() && reader.hasError())
+        message = reader.errorString();
+    if (message.isEmpty()) {
+        records->append(std::move(read));
+        return true;
+    }
+    if (error)
+        *error = QStringLiteral("Error analysing text : %1, at line %2 column %3")
+                     .arg(message)
+                     .arg(reader.lineNumber())
+                     .arg(reader.columnNumber());
+    return false;
 }
 
 StoreXml::Record StoreXml::recordOf(const VelLocalApp &app)
@@ -383,7 +385,8 @@ QString StoreXml::keepAside(const QString &path, const QByteArray &bytes)
 StoreXml::Parse StoreXml::parse(const QByteArray &fileBytes)
 {
     Parse result;
-    result.ok = parseDocument(documentText(fileBytes), &result.records, &result.error);
+    result.ok =
+        parseDocument(documentText(fileBytes), &result.records, &result.error, Keep::Placed);
     return result;
 }
 
@@ -391,11 +394,23 @@ bool StoreXml::load(const QString &path)
 {
     m_loadFailed = false;
     m_badCopyPath.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    m_unreadableMessage.clear();
+    const QString key = stateKey(path);
+    fileStates().remove(key);
+    QByteArray bytes;
+    QString cause;
+    const Reading reading = readExisting(path, &bytes, &cause);
+    if (reading == Reading::Missing)
         return false;
-    const QByteArray bytes = file.readAll();
-    file.close();
+    if (reading == Reading::Failed) {
+        // Whatever is in there, a save would put an empty list in its place.
+        fileStates()[key].unreadable = true;
+        m_unreadableMessage =
+            QLatin1String(UnreadableText)
+                .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), cause);
+        qDebug("Cannot read %s: %s", qPrintable(path), qPrintable(cause));
+        return false;
+    }
 
     std::optional<StoreXmlPreload::Loaded> preloaded = StoreXmlPreload::take(path, bytes);
     const Parse parsed = preloaded ? std::move(preloaded->parse) : parse(bytes);
@@ -405,28 +420,80 @@ bool StoreXml::load(const QString &path)
         m_badCopyPath = keepAside(path, bytes);
         return true;
     }
-    m_apps.reserve(m_apps.size() + parsed.records.size());
-    for (const Record &r : parsed.records) {
-        VelLocalApp *app = newApp(r);
-        if (preloaded) {
-            const auto icon = preloaded->icons.constFind(r.iconPath);
-            if (icon != preloaded->icons.constEnd())
-                app->setRawIcon(new QPixmap(QPixmap::fromImage(*icon)));
-        }
-        m_apps.append(app);
-        const bool onHomePage = r.panelIndex >= 0 && r.panelIndex < HomePageCount;
-        if (!onHomePage && !r.special)
-            m_unplaced.append(app);
-    }
+    QList<Record> heldBack;
+    takeRecords(parsed.records, preloaded ? &preloaded->icons : nullptr, &heldBack);
+    if (!heldBack.isEmpty())
+        fileStates()[key].heldBack = std::move(heldBack);
     return true;
+}
+
+StoreXml::Reading StoreXml::readExisting(const QString &path, QByteArray *bytes, QString *cause)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return Reading::Missing;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *cause = file.errorString();
+        return Reading::Failed;
+    }
+    *bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *cause = file.errorString();
+        bytes->clear();
+        return Reading::Failed;
+    }
+    return Reading::Read;
+}
+
+// Builds the records the home screen can show, in file order: a home page's
+// first HomePageTiles and the strip's first FavouriteTiles. The others are
+// kept as they were read, for the next save, and cost no app object, tile
+// or picture.
+void StoreXml::takeRecords(const QList<Record> &records, const QHash<QString, QImage> *icons,
+                           QList<Record> *heldBack)
+{
+    int onPage[HomePageCount] = {};
+    int onStrip = 0;
+    for (const Record &r : records) {
+        const bool hasPage = r.panelIndex >= 0 && r.panelIndex < HomePageCount;
+        const bool pageRoom = hasPage && onPage[r.panelIndex] < HomePageTiles;
+        const bool stripRoom = r.special && onStrip < FavouriteTiles;
+        if (!pageRoom && !stripRoom) {
+            heldBack->append(r);
+            continue;
+        }
+        if (hasPage)
+            ++onPage[r.panelIndex];
+        if (r.special)
+            ++onStrip;
+        VelLocalApp *app = newApp(r);
+        const auto icon =
+            icons ? icons->constFind(r.iconPath) : QHash<QString, QImage>::const_iterator();
+        if (icons && icon != icons->constEnd())
+            app->setRawIcon(new QPixmap(QPixmap::fromImage(*icon)));
+        m_apps.append(app);
+    }
 }
 
 bool StoreXml::save(const QString &path) const
 {
+    const FileState state = fileStates().value(stateKey(path));
+    if (state.unreadable)
+        return false;
     QList<Record> records;
-    records.reserve(m_apps.size());
-    for (const VelLocalApp *app : m_apps)
+    records.reserve(m_apps.size() + state.heldBack.size());
+    QSet<QString> ids;
+    for (const VelLocalApp *app : m_apps) {
         records.append(recordOf(*app));
+        ids.insert(app->id());
+    }
+    // A kept record of an app that is in the list again (installed anew) is
+    // the old copy of it.
+    for (const Record &r : state.heldBack) {
+        if (r.id.isEmpty() || !ids.contains(r.id))
+            records.append(r);
+    }
     const QByteArray bytes = composeFile(records);
 
     return replaceFile(path, bytes);

@@ -68,6 +68,7 @@ QPixmap *VelApp::rawIcon()
         return nullptr;
     if (StoreUrls::isWebAddress(m_iconPath)) {
         m_iconService = new ImageService(this, -1);
+        m_iconService->setDecodeSize(QSize(IconSide, IconSide));
         connect(m_iconService, &ImageService::finishPixFromURL, this, &VelApp::rawPixLoaded);
         m_iconService->fetch(m_iconPath);
         return nullptr;

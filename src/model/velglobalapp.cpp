@@ -82,8 +82,10 @@ QList<QPixmap *> VelGlobalApp::screenshots()
 {
     if (m_screenshots.isEmpty() && !m_screenshotPaths.isEmpty()) {
         const QStringList parts = splitScreenshotPaths(m_screenshotPaths);
-        for (int i = 0; i < parts.size(); ++i) {
+        const int shown = int(qMin<qsizetype>(parts.size(), MaxScreenshots));
+        for (int i = 0; i < shown; ++i) {
             auto *service = new ImageService(this, i);
+            service->setDecodeSize(QSize(ScreenshotSide, ScreenshotSide));
             m_screenshots.append(nullptr);
             m_screenshotServices.append(service);
             connect(service, &ImageService::finishPixFromURL, this,

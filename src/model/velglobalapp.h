@@ -21,6 +21,11 @@ public:
     static constexpr int BadgeY = 28;
     static constexpr int BadgeWidth = 16;
     static constexpr int BadgeHeight = 20;
+    // The detail page shows four thumbnails and one large picture of this
+    // side; no more screenshots are fetched, and each is decoded at that
+    // size, whatever the store sends.
+    static constexpr int MaxScreenshots = 4;
+    static constexpr int ScreenshotSide = 96;
 
     VelGlobalApp(const QString &id, const QString &name, const QString &iconPath,
                  const QString &exeName, const QString &description, const QString &version);
@@ -51,8 +56,9 @@ public:
     QString screenshotPaths() const { return m_screenshotPaths; }
     // Stores the paths and frees the screenshots fetched so far.
     void setScreenshotPaths(const QString &paths);
-    // One entry per path, null until it has arrived. The first call starts
-    // the fetches. The pictures stay owned by the record.
+    // One entry per path (the first MaxScreenshots), null until it has
+    // arrived. The first call starts the fetches. The pictures stay owned by
+    // the record.
     QList<QPixmap *> screenshots();
 
     // The paths split at "[]", empty parts skipped.

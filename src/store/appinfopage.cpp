@@ -8,6 +8,7 @@
 #include "store/ratingbar.h"
 #include "store/screenshotthumbbutton.h"
 #include "store/storepagehost.h"
+#include "ws/servicefailure.h"
 #include "ws/storeurls.h"
 #include "ws/systeminfo.h"
 #include "ws/wsrequestbuilder.h"
@@ -25,7 +26,7 @@
 namespace {
 constexpr int IconSide = 48;
 constexpr int IconButtonSide = 56;
-constexpr int LargeShotSide = 96;
+constexpr int LargeShotSide = VelGlobalApp::ScreenshotSide;
 constexpr int LargeShotFrame = 98;
 constexpr int ThumbSide = 32;
 constexpr int ThumbStep = 33;
@@ -364,7 +365,8 @@ void AppInfoPage::handOver(const QString &url)
 void AppInfoPage::reportNoLink()
 {
     QPointer<AppInfoPage> self(this);
-    VelMessageBox::ask(QLatin1String(NoLinkText), VelMessageBox::Ok, this);
+    VelMessageBox::ask(ServiceFailure::lastMessage(QLatin1String(NoLinkText)), VelMessageBox::Ok,
+                       this);
     if (!self)
         return;
     m_downloadBusy = false;

@@ -6,6 +6,7 @@
 #include "model/vellocalapp.h"
 #include "store/appinfopage.h"
 #include "store/storepagehost.h"
+#include "ws/servicefailure.h"
 
 #include <QLabel>
 
@@ -77,10 +78,21 @@ int OnlineStoreWidget::loadApps(const CountCall &count, const TitleStep &title,
         qDeleteAll(apps);
         return failed(code);
     }
+    keepAskedFor(apps);
     if (apps.isEmpty())
         showNoData();
     addRecords(apps);
     return successStatus;
+}
+
+// The page asked for one page of items; a reply holding more is not
+// trusted with tiles, pictures and memory for the rest.
+void OnlineStoreWidget::keepAskedFor(QList<VelGlobalApp *> &apps)
+{
+    if (apps.size() <= PageSize)
+        return;
+    qDeleteAll(apps.begin() + PageSize, apps.end());
+    apps.resize(PageSize);
 }
 
 void OnlineStoreWidget::addRecords(const QList<VelGlobalApp *> &apps)
@@ -98,7 +110,8 @@ int OnlineStoreWidget::failed(int errorCode)
     if (errorCode == StatusExpired)
         return StatusExpired;
     QPointer<OnlineStoreWidget> self(this);
-    VelMessageBox::ask(QLatin1String(RequestFailedText), VelMessageBox::Ok, this);
+    VelMessageBox::ask(ServiceFailure::lastMessage(QLatin1String(RequestFailedText)),
+                       VelMessageBox::Ok, this);
     if (!self)
         return StatusAborted;
     return self->isDisposed() ? StatusAborted : errorCode;

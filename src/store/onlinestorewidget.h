@@ -87,6 +87,8 @@ protected:
     VelAppWidget *loadCreatedPage(OnlineStoreWidget *page);
     // The page is still wanted after a wait.
     static bool isAlive(const QPointer<OnlineStoreWidget> &page);
+    // Frees the records beyond the page's own items.
+    static void keepAskedFor(QList<VelGlobalApp *> &apps);
     // Adds records to the panel; the page owns them from here on.
     void addRecords(const QList<VelGlobalApp *> &apps);
 

@@ -1,5 +1,6 @@
 #include "view/hometiles.h"
 
+#include "app/velmessagebox.h"
 #include "install/appuninstaller.h"
 #include "install/leftoversweep.h"
 #include "local/thumbnailitem.h"
@@ -8,6 +9,7 @@
 #include "model/storexml.h"
 #include "model/vellocalapp.h"
 
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -66,7 +68,10 @@ int HomeTiles::firstPageWithRoom() const
 void HomeTiles::load()
 {
     StoreXml xml;
-    xml.load(QLatin1String(StoreXml::FileName));
+    if (!xml.load(QLatin1String(StoreXml::FileName)) && !xml.unreadableMessage().isEmpty())
+        QTimer::singleShot(0, m_view, [view = m_view, text = xml.unreadableMessage()] {
+            VelMessageBox::ask(text, VelMessageBox::Ok, view);
+        });
     LeftoverSweep::start(xml.apps());
     for (int page = 0; page < PageCount; ++page) {
         for (VelLocalApp *app : xml.appsOnPanel(page)) {

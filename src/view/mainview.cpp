@@ -22,6 +22,7 @@
 #include "view/velpathpane.h"
 #include "view/velprocess.h"
 #include "view/viewcontrols.h"
+#include "ws/servicefailure.h"
 #include "ws/wsrequestbuilder.h"
 #include "ws/wsresponseparser.h"
 
@@ -610,7 +611,7 @@ void MainView::successLogin(QString userId, QString token)
     if (!self || outcome == SelfUpdateOffer::Outcome::HandedOver)
         return;
     if (outcome == SelfUpdateOffer::Outcome::RequestFailed) {
-        tell(QLatin1String(RequestFailedText));
+        tell(ServiceFailure::lastMessage(QLatin1String(RequestFailedText)));
         if (self)
             releaseNavigation();
         return;

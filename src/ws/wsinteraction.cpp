@@ -37,18 +37,22 @@ QByteArray wsInteraction::toLatin1Body(const QString &document)
     return Latin1Text::lossy(document);
 }
 
-void wsInteraction::fail(const QString &why)
+void wsInteraction::fail(const QString &why, const ServiceFailure &failure)
 {
-    if (!m_failed)
+    if (!m_failed) {
         m_errorString = why;
+        m_failure = failure;
+    }
     m_failed = true;
 }
 
 QString wsInteraction::sendRequest(const QString &document)
 {
     m_replyText.clear();
-    m_failed = m_timedOut = m_tooLarge = false;
+    m_failed = m_timedOut = m_tooLarge = m_statusOnly = false;
     m_errorString.clear();
+    m_failure = ServiceFailure::none();
+    m_httpStatus = 0;
 
     QNetworkRequest request{QUrl(StoreUrls::serviceUrl())};
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml"));
@@ -71,12 +75,12 @@ QString wsInteraction::sendRequest(const QString &document)
     deadline.stop();
 
     if (!reply) {
-        fail(QStringLiteral("reply vanished"));
+        fail(QStringLiteral("reply vanished"), noAnswer());
     } else {
         // The loop also ends when the application quits; then the reply is
         // incomplete.
         if (!reply->isFinished()) {
-            fail(QStringLiteral("wait interrupted"));
+            fail(QStringLiteral("wait interrupted"), noAnswer());
             reply->disconnect(this);
             reply->abort();
         } else {
@@ -91,18 +95,35 @@ QString wsInteraction::sendRequest(const QString &document)
     return m_replyText;
 }
 
+ServiceFailure wsInteraction::noAnswer()
+{
+    return ServiceFailure::noAnswer(StoreUrls::baseUrl());
+}
+
 void wsInteraction::checkOutcome(QNetworkReply *reply)
 {
-    if (m_timedOut)
-        fail(QStringLiteral("no complete reply within the time-out"));
-    if (m_tooLarge)
-        fail(QStringLiteral("reply too large"));
-    if (reply->error() != QNetworkReply::NoError)
-        fail(reply->errorString());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int code = status.isValid() ? status.toInt() : 0;
-    if (code < FirstSuccessStatus || code >= FirstNonSuccessStatus)
-        fail(QStringLiteral("HTTP status %1").arg(code));
+    m_httpStatus = status.isValid() ? status.toInt() : 0;
+    const bool successStatus =
+        m_httpStatus >= FirstSuccessStatus && m_httpStatus < FirstNonSuccessStatus;
+    if (m_timedOut)
+        fail(QStringLiteral("no complete reply within the time-out"), noAnswer());
+    if (m_tooLarge)
+        fail(QStringLiteral("reply too large"), ServiceFailure::notUnderstood());
+    // An error status comes with an error of the reply; any other error
+    // (refused, reset, TLS) means no whole answer came.
+    if (m_httpStatus == 0) {
+        fail(reply->errorString(), noAnswer());
+        return;
+    }
+    if (!successStatus) {
+        m_statusOnly = !m_failed;
+        fail(QStringLiteral("HTTP status %1").arg(m_httpStatus),
+             ServiceFailure::httpStatus(m_httpStatus));
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError)
+        fail(reply->errorString(), noAnswer());
 }
 
 void wsInteraction::readyRead()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ws/servicefailure.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -30,6 +32,13 @@ public:
     bool failed() const { return m_failed; }
     // What went wrong, for debug output; never holds the document.
     QString errorString() const { return m_errorString; }
+    // What went wrong, in words for the user; None when nothing failed.
+    const ServiceFailure &failure() const { return m_failure; }
+    // The answer's HTTP status; 0 when no answer came.
+    int httpStatus() const { return m_httpStatus; }
+    // True when the only fault is a status outside 2xx: the body arrived
+    // whole and may still be a reply document.
+    bool failedOnStatusOnly() const { return m_failed && m_statusOnly; }
 
     // The document's bytes: Latin-1, one "?" for every character outside it.
     static QByteArray toLatin1Body(const QString &document);
@@ -38,8 +47,9 @@ public slots:
     void readyRead();
 
 private:
-    void fail(const QString &why);
+    void fail(const QString &why, const ServiceFailure &failure);
     void checkOutcome(QNetworkReply *reply);
+    static ServiceFailure noAnswer();
 
     QNetworkAccessManager *m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;
@@ -48,4 +58,7 @@ private:
     bool m_timedOut = false;
     bool m_tooLarge = false;
     QString m_errorString;
+    ServiceFailure m_failure = ServiceFailure::none();
+    int m_httpStatus = 0;
+    bool m_statusOnly = false;
 };

@@ -234,18 +234,42 @@ template <typename Read> bool readDataReply(const QString &reply, int &errorCode
     return true;
 }
 
+ServiceFailure failureOfReading(int errorCode)
+{
+    return errorCode == wsResponseParser::TransportFailure ? ServiceFailure::notUnderstood()
+                                                           : ServiceFailure::none();
+}
+
+// A body that came with an error status counts only when it is a reply
+// document: some stores report their errors with status 500 and a document.
+bool readableDespiteStatus(const wsInteraction &interaction, const QString &reply)
+{
+    return interaction.failedOnStatusOnly() && wsResponseParser::isReplyDocument(reply);
+}
+
 template <typename Operation>
 bool callService(const QString &document, int &errorCode, Operation parse)
 {
+    ServiceFailure::record(ServiceFailure::none());
     wsInteraction interaction;
     const QString reply = interaction.sendRequest(document);
-    if (interaction.failed()) {
+    if (interaction.failed() && !readableDespiteStatus(interaction, reply)) {
         errorCode = wsResponseParser::TransportFailure;
+        ServiceFailure::record(interaction.failure());
         return false;
     }
-    return parse(reply);
+    const bool result = parse(reply);
+    ServiceFailure::record(failureOfReading(errorCode));
+    return result;
 }
 } // namespace
+
+bool wsResponseParser::isReplyDocument(const QString &reply)
+{
+    QDomDocument document;
+    bool usable = false;
+    return !findStruct(reply, document, &usable).isNull() && usable;
+}
 
 int wsResponseParser::errorCodeValue(const QString &text)
 {

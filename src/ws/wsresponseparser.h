@@ -63,6 +63,9 @@ public:
     static bool parseAppInfor(const QString &reply, const QString &baseUrl, int &errorCode,
                               VelGlobalApp *&app);
 
+    // True when the reply is a well-formed document with a struct on its
+    // first-child path.
+    static bool isReplyDocument(const QString &reply);
     // The reading of an error_code value: decimal, anything else is 0.
     static int errorCodeValue(const QString &text);
     // RATE: the number plus 0.5, truncated; unreadable text gives 0.

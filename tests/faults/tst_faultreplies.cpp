@@ -12,6 +12,7 @@
 #include "view/loginpage.h"
 #include "view/mainview.h"
 #include "view/velcombobox.h"
+#include "ws/storeurls.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -90,6 +91,27 @@ const struct
 Q_DECLARE_METATYPE(Path)
 Q_DECLARE_METATYPE(Outcome)
 Q_DECLARE_METATYPE(FaultRelay::Fault)
+
+namespace {
+// The second line of a failure message: what the user is told about the
+// fault the relay served.
+QString causeLine(FaultRelay::Fault fault)
+{
+    switch (fault) {
+    case FaultRelay::ServerError:
+        return QStringLiteral("\nThe store answered with HTTP status 500.");
+    case FaultRelay::Garbage:
+    case FaultRelay::Truncated:
+        return QStringLiteral("\nThe store's reply was not understood.");
+    case FaultRelay::Silent:
+    case FaultRelay::Dropped:
+        return QStringLiteral("\nThe store did not answer (%1).").arg(StoreUrls::baseUrl());
+    case FaultRelay::None:
+        break;
+    }
+    return QString();
+}
+} // namespace
 
 class TestFaultReplies : public QObject
 {
@@ -191,6 +213,7 @@ private slots:
         QVERIFY(faults::writeSetting(QStringLiteral("ws/timeoutSeconds"), QString()));
 
         QStringList texts;
+        const QString cause = causeLine(fault);
         switch (outcome) {
         case Outcome::Unreachable: {
             auto *login = qobject_cast<LoginPage *>(m_view->currentPage());
@@ -203,19 +226,19 @@ private slots:
             break;
         }
         case Outcome::SignInKept:
-            texts << QLatin1String(MainView::RequestFailedText);
+            texts << QLatin1String(MainView::RequestFailedText) + cause;
             QCOMPARE(m_view->currentPage(), before.data());
             QCOMPARE(m_view->userId(), QStringLiteral("demo"));
             break;
         case Outcome::ListKept:
-            texts << QLatin1String(MainView::RequestFailedText);
+            texts << QLatin1String(MainView::RequestFailedText) + cause;
             QCOMPARE(m_view->currentPage(), before.data());
             QVERIFY(!before->isHidden());
             QCOMPARE(m_view->listSelector()->currentIndex(), int(MainView::ListAll));
             QVERIFY(m_view->listSelector()->isEnabled());
             break;
         case Outcome::NoLink:
-            texts << QLatin1String(AppInfoPage::NoLinkText);
+            texts << QLatin1String(AppInfoPage::NoLinkText) + cause;
             QCOMPARE(m_view->currentPage(), before.data());
             QVERIFY(m_view->downloads().isEmpty());
             QVERIFY(!m_view->gridPage(0)->tileAt(0, 0));

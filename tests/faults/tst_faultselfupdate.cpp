@@ -7,6 +7,7 @@
 #include "store/toppagestorewidget.h"
 #include "view/loginpage.h"
 #include "view/mainview.h"
+#include "ws/storeurls.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -103,7 +104,9 @@ private slots:
 
         QStringList texts{QLatin1String(UpdateQuestion), QLatin1String(UpdateFailedText)};
         if (kill) {
-            texts << QLatin1String(MainView::RequestFailedText);
+            texts
+                << QLatin1String(MainView::RequestFailedText) +
+                       QStringLiteral("\nThe store did not answer (%1).").arg(StoreUrls::baseUrl());
             QCOMPARE(view->currentPage(), login);
         } else {
             QVERIFY(qobject_cast<TopPageStoreWidget *>(view->currentPage()));

@@ -106,6 +106,7 @@ void LocalHttpServer::onNewConnection()
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
         m_buffers.insert(socket, QByteArray());
+        m_maxOpen = qMax(m_maxOpen, int(m_buffers.size()));
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);

@@ -71,6 +71,8 @@ public:
     // Requests received for this path (query ignored).
     QList<Request> requestsFor(const QString &path) const;
     void clearRequests() { m_requests.clear(); }
+    // The most connections that were open at the same time.
+    int maxOpenConnections() const { return m_maxOpen; }
 
     static Response ok(const QByteArray &body, const QByteArray &contentType);
     static Response xml(const QByteArray &body);
@@ -94,4 +96,5 @@ private:
     Response m_default;
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    int m_maxOpen = 0;
 };

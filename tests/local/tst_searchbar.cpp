@@ -20,6 +20,7 @@ private slots:
     void typedTextIsEmitted();
     void emptiedTextSearchesNothing();
     void disabling();
+    void typedTextStaysReadableAfterLeaving();
 
 private:
     void focusBox();
@@ -90,6 +91,38 @@ void TestSearchBar::untouchedBoxSearchesNothing()
     QTest::mouseClick(m_bar->searchButton(), Qt::LeftButton);
     QTest::keyClick(m_bar, Qt::Key_Return);
     QCOMPARE(searched.count(), 0);
+}
+
+namespace {
+double luminance(const QColor &colour)
+{
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+double contrastOnWhite(const QColor &colour)
+{
+    return 1.05 / (luminance(colour) + 0.05);
+}
+} // namespace
+
+// After a search the typed text stays legible on the light frame; only the
+// placeholder turns near-white. The cursor stops with the focus.
+void TestSearchBar::typedTextStaysReadableAfterLeaving()
+{
+    SearchBox *box = m_bar->searchBox();
+    focusBox();
+    QTest::keyClicks(box, QStringLiteral("Pad"));
+    focusElsewhere();
+    QCOMPARE(box->text(), QStringLiteral("Pad"));
+    box->ensurePolished();
+    const QColor text = box->palette().color(QPalette::Text);
+    QVERIFY2(contrastOnWhite(text) >= 3.0, qPrintable(text.name()));
+    QVERIFY(!box->styleSheet().contains(QLatin1String("#eeeeee")));
+    QVERIFY(!box->testAttribute(Qt::WA_InputMethodEnabled) || !box->hasFocus());
 }
 
 void TestSearchBar::focusClearsAndLeavingEmptyRestores()

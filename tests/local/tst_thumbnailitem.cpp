@@ -1,3 +1,4 @@
+#include "app/velstyle.h"
 #include "local/dragitem.h"
 #include "local/thumbnailitem.h"
 #include "model/velcategory.h"
@@ -76,6 +77,8 @@ private slots:
     void progressNotRepaintedWithoutChange();
     void pictureComposedOnce();
     void focusLook();
+    void categoryNameInsideShortTile();
+    void focusedTilePaintsGrey();
     void dragItem();
 };
 
@@ -449,6 +452,51 @@ void TestThumbnailItem::focusLook()
              QStringLiteral("background-color:transparent;color:black"));
     QCOMPARE(tile->styleSheet(),
              QStringLiteral("background:none; QToolTip {background-color:white} "));
+}
+
+// A category tile is shorter than an app tile: its name sits at its bottom,
+// inside it.
+void TestThumbnailItem::categoryNameInsideShortTile()
+{
+    VelCategory category(QStringLiteral("5"), QStringLiteral("Productivity"), QString());
+    ThumbnailItem tile(&category, 0, QSize(96, 72), nullptr);
+    QCOMPARE(tile.titleLabel()->geometry(), QRect(0, 48, 96, 24));
+    QVERIFY(tile.rect().contains(tile.titleLabel()->geometry()));
+}
+
+namespace {
+// The tile's own painting, over white.
+QColor paintedCorner(ThumbnailItem *tile)
+{
+    QImage image(tile->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    tile->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image.pixelColor(2, tile->height() - 2);
+}
+} // namespace
+
+// The application's rule for a focused tile paints its translucent grey.
+void TestThumbnailItem::focusedTilePaintsGrey()
+{
+    QWidget window;
+    window.setStyleSheet(VelStyle::loadStyleSheet());
+    auto app = localApp();
+    auto *tile = new ThumbnailItem(app.get(), 0, QSize(96, 84), &window);
+    auto *other = new QWidget(&window);
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->move(150, 0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(paintedCorner(tile), QColor(Qt::white));
+    tile->setFocus();
+    QTRY_VERIFY(tile->hasFocus());
+    const QColor focused = paintedCorner(tile);
+    QVERIFY2(focused.red() < 250 && focused.red() > 180, qPrintable(focused.name()));
+    other->setFocus();
+    QTRY_VERIFY(!tile->hasFocus());
+    QCOMPARE(paintedCorner(tile), QColor(Qt::white));
 }
 
 void TestThumbnailItem::dragItem()

@@ -67,7 +67,7 @@ void TestVelPanel::construction_data()
     QTest::newRow("home page") << 3 << 0 << 84 << QSize(480, 256);
     QTest::newRow("local list") << 2 << 0 << 84 << QSize(480, 172);
     QTest::newRow("store apps") << 2 << 1 << 102 << QSize(480, 208);
-    QTest::newRow("categories") << 2 << 2 << 84 << QSize(480, 172);
+    QTest::newRow("categories") << 2 << 2 << 72 << QSize(480, 148);
 }
 
 void TestVelPanel::construction()

@@ -1,5 +1,6 @@
 #include "localhttpserver.h"
 #include "model/imageservice.h"
+#include "model/picturefetchqueue.h"
 
 #include <QBuffer>
 #include <QPixmap>
@@ -52,6 +53,7 @@ private slots:
     void fetchFailures_data();
     void fetchFailures();
     void keepsIndex();
+    void manyFetchesShareFewConnections();
     void greyCopyKeepsTransparentCorners();
     void greyCopyOfOpaquePicture();
     void savePixmap_data();
@@ -85,6 +87,25 @@ void TestImageService::initTestCase()
     LocalHttpServer::Response silent;
     silent.neverAnswer = true;
     m_server.setResponse("/silent.png", silent);
+    m_server.setResponse(
+        "/wide.png",
+        LocalHttpServer::ok(encoded(colourImage(ImageService::MaxPictureSide + 100, 1), "PNG"),
+                            "image/png"));
+    m_server.setResponse(
+        "/tall.png",
+        LocalHttpServer::ok(encoded(colourImage(1, ImageService::MaxPictureSide + 100), "PNG"),
+                            "image/png"));
+    // Two bytes a second: each arrives well within the silence limit, the
+    // whole never within the deadline.
+    LocalHttpServer::Response drip = LocalHttpServer::ok(QByteArray(), "image/png");
+    const QByteArray dripped = encoded(picture, "PNG");
+    for (const char byte : dripped)
+        drip.chunks.append(QByteArray(1, byte));
+    drip.chunkDelayMs = 500;
+    m_server.setResponse("/drip.png", drip);
+    LocalHttpServer::Response slowOk = LocalHttpServer::ok(encoded(picture, "PNG"), "image/png");
+    slowOk.delayMs = 200;
+    m_server.setResponse("/slow-ok.png", slowOk);
     m_server.setResponse(
         "/huge.png",
         LocalHttpServer::ok(QByteArray(ImageService::MaxPictureBytes + 1, 'x'), "image/png"));
@@ -152,6 +173,9 @@ void TestImageService::fetchFailures_data()
     QTest::newRow("never answers") << m_server.baseUrl() + "/silent.png";
     QTest::newRow("too large") << m_server.baseUrl() + "/huge.png";
     QTest::newRow("refused") << "http://127.0.0.1:1/a.png";
+    QTest::newRow("wider than the limit") << m_server.baseUrl() + "/wide.png";
+    QTest::newRow("higher than the limit") << m_server.baseUrl() + "/tall.png";
+    QTest::newRow("drips past the deadline") << m_server.baseUrl() + "/drip.png";
 }
 
 void TestImageService::fetchFailures()
@@ -174,6 +198,33 @@ void TestImageService::keepsIndex()
     QCOMPARE(service.address(), m_server.baseUrl() + "/a.png");
     QVERIFY(spy.wait());
     delete spy.first().at(1).value<QPixmap *>();
+}
+
+void TestImageService::manyFetchesShareFewConnections()
+{
+    constexpr int Fetches = 20;
+    std::vector<std::unique_ptr<ImageService>> services;
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (int i = 0; i < Fetches; ++i) {
+        services.push_back(std::make_unique<ImageService>(nullptr, i));
+        spies.push_back(
+            std::make_unique<QSignalSpy>(services.back().get(), &ImageService::finishPixFromURL));
+        services.back()->fetch(m_server.baseUrl() + "/slow-ok.png");
+    }
+    const auto allDone = [&spies] {
+        for (const auto &spy : spies) {
+            if (spy->isEmpty())
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), 20000);
+    for (const auto &spy : spies) {
+        const std::unique_ptr<QPixmap> pixmap(spy->first().at(1).value<QPixmap *>());
+        QVERIFY(pixmap);
+    }
+    QVERIFY2(m_server.maxOpenConnections() <= PictureFetchQueue::MaxRunning,
+             qPrintable(QString::number(m_server.maxOpenConnections())));
 }
 
 void TestImageService::greyCopyKeepsTransparentCorners()

@@ -4,12 +4,15 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 using Record = StoreXml::Record;
 
@@ -106,6 +109,9 @@ private slots:
     void listsByPanelAndFavourites();
     void unplacedRecordsGoWithTheRegistry();
     void tenThousandRecordsRoundTrip();
+    void emptyElementsGiveNoRecords();
+    void unreadableFileIsNeverWritten_data();
+    void unreadableFileIsNeverWritten();
 };
 
 // ---- line codec ------------------------------------------------------------
@@ -385,6 +391,18 @@ void TestStoreXml::specialFlagAndPanelTravel()
     QCOMPARE(withStranger.first(), Record());
 }
 
+// Millions of empty elements must not become millions of records.
+void TestStoreXml::emptyElementsGiveNoRecords()
+{
+    constexpr int Elements = 200000;
+    const StoreXml::Parse parsed = StoreXml::parse(StoreXml::composeFile(QStringList{
+        "<store>", QString("<a/>").repeated(Elements), QString("<App/>").repeated(Elements),
+        "<App>", "<Panel index=\"1\"/>", "</App>", "</store>"}));
+    QVERIFY(parsed.ok);
+    QCOMPARE(parsed.records.size(), 1);
+    QCOMPARE(parsed.records.first().panelIndex, 1);
+}
+
 // ---- files -----------------------------------------------------------------
 
 void TestStoreXml::emptyListExactBytes()
@@ -466,6 +484,7 @@ void TestStoreXml::missingFileThenFirstSaveCreatesIt()
     StoreXml xml;
     QVERIFY(!xml.load(path));
     QVERIFY(xml.apps().isEmpty());
+    QVERIFY(xml.unreadableMessage().isEmpty()); // a first start, not a failure
     QVERIFY(!QFile::exists(path));
 
     VelLocalApp app("VEL1", "One", "", "C:/Velmor/Apps/VEL1/", "one.exe", "", "1", 0, false);
@@ -588,44 +607,136 @@ void TestStoreXml::unplacedRecordsGoWithTheRegistry()
     tooFar.panelIndex = 3;
     QVERIFY(writeFile(path, StoreXml::composeFile(QList<Record>{placed, nowhere, tooFar})));
 
-    QPointer<VelLocalApp> kept;
-    QPointer<VelLocalApp> dropped1;
-    QPointer<VelLocalApp> dropped2;
-    {
-        StoreXml xml;
-        QVERIFY(xml.load(path));
-        QCOMPARE(xml.apps().size(), 3);
-        kept = xml.apps().at(0);
-        dropped1 = xml.apps().at(1);
-        dropped2 = xml.apps().at(2);
-    }
-    // Records no panel takes are nobody's but the registry's.
-    QVERIFY(kept);
-    QVERIFY(!dropped1);
-    QVERIFY(!dropped2);
-    delete kept.data();
+    // Records no panel takes are not even made; the next save drops them.
+    StoreXml xml;
+    QVERIFY(xml.load(path));
+    QCOMPARE(xml.apps().size(), 1);
+    const std::unique_ptr<VelLocalApp> kept(xml.apps().first());
+    QCOMPARE(StoreXml::recordOf(*kept), placed);
+    StoreXml saving;
+    saving.addApp(kept.get());
+    QVERIFY(saving.save(path));
+    QCOMPARE(StoreXml::parse(readFile(path)).records, QList<Record>{placed});
 }
 
+// Beyond what the home screen shows (15 tiles a page, three in the strip),
+// records are read without an app each and written back unchanged, after
+// the list's own, at the next save.
 void TestStoreXml::tenThousandRecordsRoundTrip()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(StoreXml::FileName);
     constexpr int Count = 10000;
-    std::vector<std::unique_ptr<VelLocalApp>> owned;
-    owned.reserve(Count);
-    StoreXml out;
+    QList<Record> source;
     for (int i = 0; i < Count; ++i) {
-        owned.emplace_back(new VelLocalApp(QString("VEL%1").arg(i), QString("App \"%1\"").arg(i),
-                                           "", "", "", "", "", i % 3, false));
-        out.addApp(owned.back().get());
+        Record r = sampleRecord();
+        r.id = QString("VEL%1").arg(i);
+        r.name = QString("App \"%1\"").arg(i);
+        r.panelIndex = i % 3;
+        r.special = i == 0 || i == 3;
+        source.append(r);
     }
-    QVERIFY(out.save(path));
+    QVERIFY(writeFile(path, StoreXml::composeFile(source)));
+    const QList<Record> written = StoreXml::parse(readFile(path)).records;
+    QCOMPARE(written.size(), Count);
+
     StoreXml in;
     QVERIFY(in.load(path));
-    QCOMPARE(in.apps().size(), Count);
-    QCOMPARE(in.apps().last()->name(), QStringLiteral("App \"9999\""));
-    QCOMPARE(in.appsOnPanel(2).size(), Count / 3);
-    qDeleteAll(in.apps());
+    const QList<VelLocalApp *> built = in.apps();
+    std::vector<std::unique_ptr<VelLocalApp>> owned(built.begin(), built.end());
+    for (int page = 0; page < StoreXml::HomePageCount; ++page)
+        QCOMPARE(in.appsOnPanel(page).size(), StoreXml::HomePageTiles);
+    QCOMPARE(in.specialApps().size(), 2);
+    QCOMPARE(built.size(), StoreXml::HomePageCount * StoreXml::HomePageTiles);
+    QCOMPARE(built.first()->id(), QStringLiteral("VEL0"));
+    QCOMPARE(built.last()->name(), QStringLiteral("App \"44\""));
+
+    // The main view saves what its panels hold: one app fewer here.
+    StoreXml out;
+    for (VelLocalApp *app : built.mid(1))
+        out.addApp(app);
+    QVERIFY(out.save(path));
+    const QList<Record> back = StoreXml::parse(readFile(path)).records;
+    QCOMPARE(back.size(), Count - 1);
+    QCOMPARE(back.mid(0, built.size() - 1), written.mid(1, built.size() - 1));
+    QCOMPARE(back.mid(built.size() - 1), written.mid(built.size()));
+
+    // An app kept aside and installed anew is written once, as it is now.
+    Record again = written.last();
+    again.name = QStringLiteral("Installed anew");
+    again.panelIndex = 1;
+    owned.emplace_back(StoreXml::newApp(again));
+    out.addApp(owned.back().get());
+    QVERIFY(out.save(path));
+    const QList<Record> reinstalled = StoreXml::parse(readFile(path)).records;
+    QCOMPARE(reinstalled.size(), Count - 1);
+    QCOMPARE(reinstalled.at(built.size() - 1), again);
+    QCOMPARE(reinstalled.last(), written.at(Count - 2));
+}
+
+void TestStoreXml::unreadableFileIsNeverWritten_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("no read permission") << "permission";
+    QTest::newRow("read error") << "io";
+}
+
+// A file that is there but cannot be read is not a first start: saving
+// would replace every app it lists with an empty list.
+void TestStoreXml::unreadableFileIsNeverWritten()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString path = dir.filePath(StoreXml::FileName);
+    const QByteArray bytes = StoreXml::composeFile(QList<Record>{sampleRecord()});
+    QString cause;
+    if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path + "/inside"));
+        cause = "directory";
+    } else if (kind == "permission") {
+        if (geteuid() == 0)
+            QSKIP("root reads any file");
+        QVERIFY(writeFile(path, bytes));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        cause = "ermission";
+    } else {
+        // Reading the start of this process's own memory fails with an I/O
+        // error, for root as well.
+        path = "/proc/self/mem";
+        cause = "rror";
+    }
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Cannot read "));
+    StoreXml xml;
+    QVERIFY(!xml.load(path));
+    QVERIFY(xml.apps().isEmpty());
+    QVERIFY(!xml.lastLoadFailed());
+    QVERIFY2(xml.unreadableMessage().contains(
+                 QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())),
+             qPrintable(xml.unreadableMessage()));
+    QVERIFY2(xml.unreadableMessage().contains(cause), qPrintable(xml.unreadableMessage()));
+
+    VelLocalApp app("VEL1", "One", "", "", "", "", "", 0, false);
+    StoreXml saving;
+    saving.addApp(&app);
+    QVERIFY(!saving.save(path));
+    if (kind == "folder")
+        QVERIFY(QFileInfo(path + "/inside").isDir());
+    if (kind == "permission") {
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(readFile(path), bytes);
+    }
+    // No copy, no temporary file beside it.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             kind == "permission" ? QStringList{StoreXml::FileName} : QStringList());
+
+    // Once it reads again, it is the registry again.
+    if (kind == "folder") {
+        QVERIFY(QDir(path).removeRecursively());
+        QVERIFY(!xml.load(path));
+        QVERIFY(xml.unreadableMessage().isEmpty());
+        QVERIFY(saving.save(path));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestStoreXml)

@@ -289,8 +289,12 @@ void TestVelGlobalApp::screenshotsFromServer()
     const QList<QPixmap *> shots = app->screenshots();
     QCOMPARE(shots.size(), 2);
     QVERIFY(shots.at(0) && shots.at(1));
-    QCOMPARE(shots.at(0)->size(), QSize(30, 20));
-    QCOMPARE(shots.at(1)->size(), QSize(40, 25));
+    // Decoded at the size the detail page shows them.
+    const QSize shown(VelGlobalApp::ScreenshotSide, VelGlobalApp::ScreenshotSide);
+    QCOMPARE(shots.at(0)->size(), shown);
+    QCOMPARE(shots.at(1)->size(), shown);
+    QCOMPARE(imageOf(shots.at(0)).pixel(5, 5), qRgb(255, 0, 0));
+    QCOMPARE(imageOf(shots.at(1)).pixel(5, 5), qRgb(0, 255, 0));
     QCOMPARE(m_server.requestsFor("/a.png").size(), 1);
     QCOMPARE(m_server.requestsFor("/b.png").size(), 1);
     QCOMPARE(m_server.requests().size(), 2); // later calls fetch nothing
@@ -332,7 +336,7 @@ void TestVelGlobalApp::staleScreenshotIsDropped()
 
     QVERIFY(arrived.wait());
     QCOMPARE(arrived.size(), 1);
-    QCOMPARE(app->screenshots().at(0)->size(), QSize(30, 20));
+    QCOMPARE(imageOf(app->screenshots().at(0)).pixel(5, 5), qRgb(255, 0, 0));
     QTRY_VERIFY(!oldSecond); // the replaced fetches went with their paths
 }
 

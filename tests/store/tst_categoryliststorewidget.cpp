@@ -84,7 +84,9 @@ private slots:
         QVERIFY(page.path().isEmpty());
         const VelPanel *panel = page.panel();
         QCOMPARE(panel->rowCount(), 3);
-        QCOMPARE(panel->rowHeight(), 84);
+        QCOMPARE(panel->rowHeight(), 72);
+        // All three rows at once, without scrolling.
+        QVERIFY(panel->innerArea()->height() <= page.height());
         for (int cell = 0; cell < 15; ++cell)
             QCOMPARE(bool(panel->tileAt(cell / 5, cell % 5)), cell < 12);
         QCOMPARE(panel->appAt(1, 1)->name(), QStringLiteral("Games"));

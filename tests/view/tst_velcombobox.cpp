@@ -1,5 +1,7 @@
 #include "view/velcombobox.h"
 
+#include "app/velstyle.h"
+
 #include <QAbstractItemView>
 #include <QSignalSpy>
 #include <QtTest>
@@ -11,7 +13,34 @@ class TestVelComboBox : public QObject
 private slots:
     void announcesPopupBeforeItOpens();
     void choosingAnItemAnnouncesClose();
+    void openListTextIsDark();
 };
+
+// The application's rules draw the open list's entries in dark grey on its
+// light background, not in the box's orange.
+void TestVelComboBox::openListTextIsDark()
+{
+    QWidget window;
+    window.setStyleSheet(VelStyle::loadStyleSheet());
+    auto *box = new VelComboBox(&window);
+    box->setGeometry(10, 10, 98, 25);
+    box->addItems({"All", "Purchased Apps", "Top rated"});
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    box->setCurrentIndex(0);
+    box->showPopup();
+    QTRY_VERIFY(box->view()->isVisible());
+    // The entry that is not under the mouse nor current.
+    const QRect row = box->view()->visualRect(box->model()->index(1, 0));
+    const QImage picture = box->view()->viewport()->grab(row).toImage();
+    box->hidePopup();
+    int darkest = 255;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x)
+            darkest = qMin(darkest, picture.pixelColor(x, y).red());
+    }
+    QVERIFY2(darkest < 100, qPrintable(QString::number(darkest)));
+}
 
 void TestVelComboBox::announcesPopupBeforeItOpens()
 {

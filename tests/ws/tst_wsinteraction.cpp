@@ -54,6 +54,9 @@ private slots:
     void failures_data();
     void failures();
     void refusedConnection();
+    void causeOfEachFailure_data();
+    void causeOfEachFailure();
+    void errorStatusWithDocumentIsRead();
     void tlsErrorIsFailure();
     void garbageBodyIsFailure();
     void unreachableStoreSignsNobodyIn();
@@ -172,8 +175,8 @@ void TestWsInteraction::failures_data()
 {
     QTest::addColumn<LocalHttpServer::Response>("response");
 
-    QTest::newRow("status 500") << LocalHttpServer::status(500, countReply(4).toLatin1());
-    QTest::newRow("status 404") << LocalHttpServer::status(404, countReply(4).toLatin1());
+    QTest::newRow("status 500") << LocalHttpServer::status(500, "<h1>Internal error</h1>");
+    QTest::newRow("status 404") << LocalHttpServer::status(404, "Not found");
     LocalHttpServer::Response silent;
     silent.neverAnswer = true;
     QTest::newRow("never answers") << silent;
@@ -213,6 +216,73 @@ void TestWsInteraction::refusedConnection()
     QList<VelGlobalApp *> apps;
     QVERIFY(!wsResponseParser::WS_SearchApps("<x/>", code, apps));
     QCOMPARE(code, wsResponseParser::TransportFailure);
+    QVERIFY(apps.isEmpty());
+}
+
+void TestWsInteraction::causeOfEachFailure_data()
+{
+    QTest::addColumn<LocalHttpServer::Response>("response");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("cause");
+
+    const LocalHttpServer::Response none;
+    QTest::newRow("refused") << none << true << "The store did not answer (%1).";
+    LocalHttpServer::Response silent;
+    silent.neverAnswer = true;
+    QTest::newRow("time-out") << silent << false << "The store did not answer (%1).";
+    LocalHttpServer::Response hangUp;
+    hangUp.closeWithoutAnswer = true;
+    QTest::newRow("hang-up") << hangUp << false << "The store did not answer (%1).";
+    QTest::newRow("status 503") << LocalHttpServer::status(503, "busy") << false
+                                << "The store answered with HTTP status 503.";
+    QTest::newRow("status 500, empty struct path")
+        << LocalHttpServer::status(500, "<methodResponse/>") << false
+        << "The store answered with HTTP status 500.";
+    QTest::newRow("not a document") << LocalHttpServer::ok("Welcome!", "text/plain") << false
+                                    << "The store's reply was not understood.";
+    QTest::newRow("oversized") << LocalHttpServer::xml(
+                                      QByteArray(wsInteraction::MaxReplyBytes + 1, 'x'))
+                               << false << "The store's reply was not understood.";
+    QTest::newRow("success") << LocalHttpServer::xml(countReply(3)) << false << "";
+}
+
+void TestWsInteraction::causeOfEachFailure()
+{
+    QFETCH(LocalHttpServer::Response, response);
+    QFETCH(bool, refused);
+    QFETCH(QString, cause);
+    const QString baseUrl =
+        refused ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort()) : m_server->baseUrl();
+    m_server->setResponse("/ws/server.php", response);
+    // A short time-out only where the store falls silent: a slow build must
+    // not time out the large reply.
+    writeSettings(baseUrl, response.neverAnswer ? 1 : 0);
+    ServiceFailure::record(ServiceFailure::notUnderstood());
+
+    int code = 0;
+    int count = -5;
+    wsResponseParser::WS_SearchAppsCount("<x/>", code, count);
+    QCOMPARE(ServiceFailure::last().causeLine(), cause.contains("%1") ? cause.arg(baseUrl) : cause);
+    QCOMPARE(code, cause.isEmpty() ? 0 : wsResponseParser::TransportFailure);
+}
+
+void TestWsInteraction::errorStatusWithDocumentIsRead()
+{
+    // A store that reports its errors with status 500 and a document.
+    m_server->setResponse("/ws/server.php", LocalHttpServer::status(500, countReply(4).toLatin1()));
+    int code = 0;
+    int count = -5;
+    QVERIFY(wsResponseParser::WS_SearchAppsCount("<x/>", code, count));
+    QCOMPARE(code, 0);
+    QCOMPARE(count, 4);
+
+    const QByteArray refusal = "<r><params><param><value><struct>"
+                               "<member><name>error_code</name><value>5</value></member>"
+                               "</struct></value></param></params></r>";
+    m_server->setResponse("/ws/server.php", LocalHttpServer::status(500, refusal));
+    QList<VelGlobalApp *> apps;
+    QVERIFY(!wsResponseParser::WS_SearchApps("<x/>", code, apps));
+    QCOMPARE(code, 5);
     QVERIFY(apps.isEmpty());
 }
 

@@ -112,7 +112,7 @@ qa_sign_in() {
 qa_select_list() {
     local wanted=$1 current=$2
     qa_click 529 130
-    qa_click 540 $((129 + (wanted - current) * 22)) 2
+    qa_click 540 $((129 + (wanted - current) * 19)) 2
 }
 
 qa_close_program() {

@@ -99,6 +99,37 @@ take_store_and_install_shots() {
     end_demo
 }
 
+# The selector's open list, the categories page, typed search text after the
+# box has lost the focus, a focused tile, and a failure with its cause: the
+# store is stopped under the running client.
+take_readability_shots() {
+    start_demo
+    open_store_and_sign_in
+    qa_click 529 130 1
+    qa_shot "$WORK/selector-list.png"
+    qa_key Escape
+    qa_select_list 5 0
+    qa_shot "$WORK/store-categories.png"
+    # shellcheck disable=SC2086
+    qa_click $QA_SEARCH 0.3
+    qa_type "Calm"
+    qa_key Return
+    sleep 1.5
+    qa_click 300 10 1 # the transparent strip: the box loses the focus
+    # shellcheck disable=SC2046
+    qa_click $(qa_store_tile 1) 1
+    qa_shot "$WORK/search-typed.png"
+    local server
+    for server in $(pgrep -P "$run_pid"); do
+        [ "$(cat "/proc/$server/comm" 2>/dev/null)" = "velstore-server" ] && kill "$server"
+    done
+    sleep 1
+    qa_select_list 2 0
+    qa_shot "$WORK/store-failure.png"
+    qa_key Return
+    end_demo
+}
+
 take_update_shots() {
     start_demo --offer-update -- --rate-bytes-per-sec 300000
     open_store_and_sign_in
@@ -115,10 +146,11 @@ take_update_shots() {
 qa_install_deps
 qa_start_screen
 take_store_and_install_shots
+take_readability_shots
 take_update_shots
 mkdir -p "$OUT"
 for shot in screenshot-home store-front detail-page download-progress update-offer \
-    update-progress; do
+    update-progress selector-list store-categories search-typed store-failure; do
     cp "$WORK/$shot.png" "$OUT/$shot.png"
 done
 echo "Screenshots in $OUT (run log: $WORK/run.log)"
