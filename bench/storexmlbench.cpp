@@ -189,10 +189,12 @@ double secondsOf(const std::function<bool()> &work)
     return work() ? clock.nsecsElapsed() / 1e9 : -1;
 }
 
-bool loadRecords(const QString &path, int count)
+// A load as the client's: the apps the home screen shows are made, the
+// other records kept aside.
+bool loadRegistry(const QString &path)
 {
     StoreXml in;
-    const bool ok = in.load(path) && in.apps().size() == count;
+    const bool ok = in.load(path) && !in.lastLoadFailed() && !in.apps().isEmpty();
     qDeleteAll(in.apps());
     return ok;
 }
@@ -205,23 +207,15 @@ int Benches::storeXmlFloor(const QStringList &args)
     const QString work = option(args, QStringLiteral("work"), QDir::tempPath());
     QDir().mkpath(work);
     const QString path = QDir(work).filePath(QStringLiteral("store.xml"));
-    {
-        const QList<VelLocalApp *> records = makeRecords(LargeRecords);
-        StoreXml out;
-        for (VelLocalApp *app : records)
-            out.addApp(app);
-        const bool saved = out.save(path);
-        qDeleteAll(records);
-        if (!saved) {
-            note(QStringLiteral("storexml-floor: cannot save %1").arg(path));
-            return 1;
-        }
+    if (!writeRegistry(makeRecords(LargeRecords), path)) {
+        note(QStringLiteral("storexml-floor: cannot write %1").arg(path));
+        return 1;
     }
     std::vector<double> loads;
     std::vector<double> floors;
-    loadRecords(path, LargeRecords); // warm-up
+    loadRegistry(path); // warm-up
     for (int s = 0; s < FloorSamples; ++s) {
-        loads.push_back(secondsOf([&] { return loadRecords(path, LargeRecords); }));
+        loads.push_back(secondsOf([&] { return loadRegistry(path); }));
         floors.push_back(secondsOf([&] { return readFormatFloor(path) > LargeRecords; }));
         if (loads.back() < 0 || floors.back() < 0) {
             note(QStringLiteral("storexml-floor: reading the registry failed"));
