@@ -56,7 +56,7 @@ install_bench_packages() {
 build() {
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEL_BUILD_TESTS=OFF \
         -DVEL_BUILD_BENCH=ON -DVEL_WERROR=OFF >/dev/null
-    cmake --build "$BUILD" -j"$(nproc)" --target velbench velbench-minimal velbench-replay \
+    cmake --build "$BUILD" -j"$(nproc)" --target velbench velbench-minimal velbench-replay velbench-unpack \
         velbench-launch velstore-server vdk
 }
 
