@@ -6,7 +6,7 @@
 #
 #   ./bench/run.sh [--runs N] [--readme] [BENCHMARK...]
 #
-# BENCHMARK is a number 1 to 8 (default: all). --readme also writes the table
+# BENCHMARK is a number 1 to 9 (default: all). --readme also writes the table
 # and the command into bench/README.md. Benchmarks are not tests: CI does not
 # run them.
 set -euo pipefail
@@ -27,13 +27,13 @@ while [ $# -gt 0 ]; do
     case "$1" in
     --runs) RUNS=$2; shift 2 ;;
     --readme) WRITE_README=1; shift ;;
-    [1-8]) SELECTED+=("$1"); shift ;;
-    *) echo "usage: $0 [--runs N] [--readme] [1-8 ...]" >&2; exit 2 ;;
+    [1-9]) SELECTED+=("$1"); shift ;;
+    *) echo "usage: $0 [--runs N] [--readme] [1-9 ...]" >&2; exit 2 ;;
     esac
 done
-[ ${#SELECTED[@]} -eq 0 ] && SELECTED=(1 2 3 4 5 6 7 8)
+[ ${#SELECTED[@]} -eq 0 ] && SELECTED=(1 2 3 4 5 6 7 8 9)
 
-BENCH_PACKAGES=(nginx-light curl libarchive-tools valgrind dbus-bin dbus-daemon)
+BENCH_PACKAGES=(nginx-light curl libarchive-tools valgrind dbus-bin dbus-daemon wrk postgresql)
 OPTIONAL_PACKAGES=(linux-perf)
 
 # ---- set-up ------------------------------------------------------------------
@@ -57,7 +57,7 @@ build() {
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEL_BUILD_TESTS=OFF \
         -DVEL_BUILD_BENCH=ON -DVEL_WERROR=OFF >/dev/null
     cmake --build "$BUILD" -j"$(nproc)" --target velbench velbench-minimal velbench-replay velbench-unpack \
-        velbench-launch velstore-server vdk
+        velbench-launch velstore-server velstore-makecatalog vdk
 }
 
 restart_args() {
@@ -292,6 +292,7 @@ stats() {
 }
 
 runs_of() { stats "$1" | awk '{ print $4 }'; }
+minimum() { stats "$1" | awk '{ print $1 }'; }
 maximum() { stats "$1" | awk '{ print $3 }'; }
 
 # spread KEY [SCALE] [DIGITS] [UNIT]: "median UNIT (min to max)", each times SCALE.
@@ -492,6 +493,28 @@ bench_responsiveness() {
     done
 }
 
+SCALE_SECONDS=5
+SCALE_INSTANCES=(1 2 4)
+
+bench_storescale() {
+    local run out
+    for run in $(seq "$RUNS"); do
+        rm -rf "$WORK/scale"
+        mkdir -p "$WORK/scale"
+        # Alternating order, so that a machine getting busier or quieter
+        # does not always favour the same count.
+        local order=("${SCALE_INSTANCES[@]}")
+        [ $((run % 2)) = 0 ] && order=($(printf '%s\n' "${SCALE_INSTANCES[@]}" | tac))
+        out=$("$ROOT/bench/storescale.sh" "$BIN" "$WORK/scale" "$SCALE_SECONDS" \
+            "${order[@]}" 2>>"$LOGS/9.log") || return 1
+        echo "$out" | awk '$1 == "RESULT" { print $2, $3 }' | while read -r key value; do
+            record "$key" "$value"
+        done
+        record scale_ratio "$(calc "$(tail -1 "$RESULTS/scale_2_per_s") / \
+            $(tail -1 "$RESULTS/scale_1_per_s")" 3)"
+    done
+}
+
 # ---- the table ---------------------------------------------------------------
 
 ROWS=()
@@ -612,16 +635,34 @@ report_responsiveness() {
         "$(met "$gap <= 50")"
 }
 
+report_storescale() {
+    local n failures
+    for n in "${SCALE_INSTANCES[@]}"; do
+        failures=$(awk '{ s += $1 } END { print s + 0 }' "$RESULTS/scale_${n}_failures")
+        row 9 "sign-in plus front page per second, $n instance(s) on PostgreSQL behind nginx (min / median / max; $failures failed answers)" \
+            "$(runs_of "scale_${n}_per_s")" "$(calc "$(minimum "scale_${n}_per_s")" 1) / $(calc "$(median "scale_${n}_per_s")" 1) / $(calc "$(maximum "scale_${n}_per_s")" 1) per s" \
+            "" "" "" "info"
+    done
+    local ratio
+    ratio=$(median scale_ratio)
+    row 9 "... 2 instances against 1 (min / median / max of the runs' ratios)" "$(runs_of scale_ratio)" \
+        "$(calc "$(minimum scale_ratio)" 2) / $(calc "$ratio" 2) / $(calc "$(maximum scale_ratio)" 2)" \
+        "1 instance" "$(calc "$ratio" 2)x" ">= 1.8x" "$(met "$ratio >= 1.8")"
+}
+
 declare -A TITLES=(
     [1]="DownloadThread vs curl" [2]="unpacking vs bsdtar" [3]="start-up to the first frame"
     [4]="store front page" [5]="StoreXml per record" [6]="idle CPU"
-    [7]="memory over store pages" [8]="window responsiveness during downloads")
+    [7]="memory over store pages" [8]="window responsiveness during downloads"
+    [9]="store instances behind nginx")
 declare -A RUNNERS=(
     [1]=bench_download [2]=bench_unpack [3]=bench_startup [4]=bench_frontpage
-    [5]="bench_storexml bench_storexml_floor" [6]=bench_idle [7]=bench_memory [8]=bench_responsiveness)
+    [5]="bench_storexml bench_storexml_floor" [6]=bench_idle [7]=bench_memory [8]=bench_responsiveness
+    [9]=bench_storescale)
 declare -A REPORTERS=(
     [1]=report_download [2]=report_unpack [3]=report_startup [4]=report_frontpage
-    [5]="report_storexml report_storexml_floor" [6]=report_idle [7]=report_memory [8]=report_responsiveness)
+    [5]="report_storexml report_storexml_floor" [6]=report_idle [7]=report_memory [8]=report_responsiveness
+    [9]=report_storescale)
 
 # ---- main --------------------------------------------------------------------
 

@@ -9,6 +9,7 @@ namespace velserver {
 namespace {
 
 constexpr int RateDecimals = 2;
+constexpr qint64 CentsPerUnit = 100;
 
 QString yesNo(bool value)
 {
@@ -92,14 +93,45 @@ QList<AppRecord> pageOf(const QList<AppRecord> &apps, int from, int to)
     return apps.mid(from - 1, last - from + 1);
 }
 
-QString formatPrice(double price)
+QString formatPrice(qint64 cents)
 {
-    return QString::number(price);
+    QString text = QString::number(cents / CentsPerUnit);
+    const qint64 fraction = cents % CentsPerUnit;
+    if (fraction != 0) {
+        text += QLatin1Char('.') + QStringLiteral("%1").arg(fraction, 2, 10, QLatin1Char('0'));
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+    }
+    return text;
+}
+
+qint64 parsePrice(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,7})(?:\\.([0-9]{1,2}))?$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return -1;
+    const QString fraction = match.captured(2).leftJustified(2, QLatin1Char('0'));
+    return match.captured(1).toLongLong() * CentsPerUnit + fraction.toLongLong();
 }
 
 QString formatRate(double rate)
 {
     return QString::number(rate, 'f', RateDecimals);
+}
+
+QString raisedVersion(const QString &version)
+{
+    static const QRegularExpression lastNumber(QStringLiteral("([0-9]+)(?!.*[0-9])"));
+    const QRegularExpressionMatch match = lastNumber.match(version);
+    if (!match.hasMatch())
+        return version + QStringLiteral(".1");
+    QString raised = version;
+    const QString number = match.captured(1);
+    QString next = QString::number(number.toULongLong() + 1);
+    if (number.size() > 9)
+        next = number + QStringLiteral("1");
+    return raised.replace(match.capturedStart(1), number.size(), next);
 }
 
 ReplyFields appFields(const AppRecord &app, const UserState &user)
@@ -109,7 +141,7 @@ ReplyFields appFields(const AppRecord &app, const UserState &user)
         {QStringLiteral("ICON"), app.icon},
         {QStringLiteral("EXE_NAME"), app.exeName},
         {QStringLiteral("SCREENSHOT"), app.screenshots.join(QStringLiteral("[]"))},
-        {QStringLiteral("PRICE"), formatPrice(app.price)},
+        {QStringLiteral("PRICE"), formatPrice(app.priceCents)},
         {QStringLiteral("DESCRIPTION"), app.description},
         {QStringLiteral("VERSION"), app.version},
         {QStringLiteral("RATE"), formatRate(app.averageRate())},

@@ -33,7 +33,8 @@ struct AppRecord
     QStringList screenshots;
     // File name inside the packages folder; also the name the client saves.
     QString packageFile;
-    double price = 0;
+    // Exact: whole cents, never a binary fraction.
+    qint64 priceCents = 0;
     QDateTime created;
     qint64 downloads = 0;
     // Seeded votes plus the users' own rates.
@@ -42,7 +43,7 @@ struct AppRecord
     // Unlisted apps are reachable by id only (the throughput sample).
     bool listed = true;
 
-    bool isFree() const { return price <= 0; }
+    bool isFree() const { return priceCents <= 0; }
     double averageRate() const { return rateCount > 0 ? rateSum / rateCount : 0; }
 };
 
@@ -89,7 +90,14 @@ QList<AppRecord> pageOf(const QList<AppRecord> &apps, int from, int to);
 // The upper-case fields of one app as the client reads them.
 ReplyFields appFields(const AppRecord &app, const UserState &user);
 
-QString formatPrice(double price);
+// 499 -> "4.99", 450 -> "4.5", 500 -> "5".
+QString formatPrice(qint64 cents);
+// "4.99" -> 499; -1 when the text is not a price.
+qint64 parsePrice(const QString &text);
 QString formatRate(double rate);
+
+// The version with its last number raised: "1.4.2" -> "1.4.3",
+// "1.0.0.10b" -> "1.0.0.11b"; a version without digits gains ".1".
+QString raisedVersion(const QString &version);
 
 } // namespace velserver

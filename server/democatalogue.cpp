@@ -149,7 +149,7 @@ DemoApp demoAppFrom(const AppSeed &seed)
     for (int i = 0; i < seed.screenshots; ++i)
         record.screenshots.append(screenshotPath(record.id, i));
     record.packageFile = packageFileFor(seed);
-    record.price = seed.price;
+    record.priceCents = qRound64(seed.price * 100);
     record.created = QDateTime::fromString(QString::fromLatin1(seed.created),
                                            QStringLiteral("yyyy-MM-dd HH:mm"));
     record.created.setTimeSpec(Qt::UTC);

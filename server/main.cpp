@@ -1,4 +1,5 @@
 #include "serveroptions.h"
+#include "storeadmin.h"
 #include "storeserver.h"
 #include "terminationwatcher.h"
 
@@ -23,6 +24,12 @@ int main(int argc, char *argv[])
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
+    if (!arguments.isEmpty() && StoreAdmin::isCommand(arguments.first())) {
+        QTextStream in(stdin);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return StoreAdmin::run(arguments, in, out, err);
+    }
     const ParsedOptions parsed = parseServerOptions(arguments);
     QTextStream out(stdout);
     QTextStream err(stderr);

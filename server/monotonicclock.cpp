@@ -1,5 +1,6 @@
 #include "monotonicclock.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 
 namespace velserver {
@@ -14,6 +15,11 @@ MonotonicClock systemMonotonicClock()
         }();
         return timer.elapsed();
     };
+}
+
+MonotonicClock systemWallClock()
+{
+    return [] { return QDateTime::currentMSecsSinceEpoch(); };
 }
 
 } // namespace velserver

@@ -10,5 +10,8 @@ namespace velserver {
 using MonotonicClock = std::function<qint64()>;
 
 MonotonicClock systemMonotonicClock();
+// Milliseconds since the epoch: the times kept in a database that several
+// instances, perhaps on several machines, share.
+MonotonicClock systemWallClock();
 
 } // namespace velserver

@@ -1,5 +1,6 @@
 #include "passwordhash.h"
 
+#include <QAtomicInteger>
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
@@ -17,8 +18,11 @@ QByteArray randomBytes(int count)
     return bytes;
 }
 
+QAtomicInteger<qint64> derivationCount;
+
 QByteArray derive(const QString &password, const QByteArray &salt, int iterations)
 {
+    derivationCount.fetchAndAddRelaxed(1);
     return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt,
                                               iterations, PasswordHash::KeyBytes);
 }
@@ -50,6 +54,22 @@ bool PasswordHash::matches(const QString &password) const
     if (salt.isEmpty() || hash.isEmpty() || iterations <= 0)
         return false;
     return equalInConstantTime(derive(password, salt, iterations), hash);
+}
+
+qint64 PasswordHash::derivations()
+{
+    return derivationCount.loadRelaxed();
+}
+
+bool verifyPassword(const std::optional<PasswordHash> &stored, const QString &password)
+{
+    // Made once, with a random password nobody knows.
+    static const PasswordHash dummy = PasswordHash::create(randomHex(PasswordHash::SaltBytes));
+    if (!stored) {
+        dummy.matches(password);
+        return false;
+    }
+    return stored->matches(password);
 }
 
 QString randomHex(int bytes)

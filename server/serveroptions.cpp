@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 #include <QUrl>
 
 namespace velserver {
@@ -33,6 +34,9 @@ struct OptionNames
     static constexpr const char *PublicUrl = "public-url";
     static constexpr const char *WrongDigest = "wrong-digest";
     static constexpr const char *MaxConnections = "max-connections";
+    static constexpr const char *Database = "database";
+    static constexpr const char *Workers = "workers";
+    static constexpr const char *NewerVersions = "newer-versions";
 };
 
 QCommandLineOption valueOption(const char *name, const QString &description,
@@ -61,7 +65,9 @@ void addNetworkOptions(QCommandLineParser &parser)
 void addOptions(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(
-        QStringLiteral("Demo store server for VelStore. Prints its base URL as the first line."));
+        QStringLiteral("Demo store server for VelStore. Prints its base URL as the first line.\n"
+                       "Operator commands: add-app, list-apps, set-version, add-user "
+                       "(velstore-server COMMAND --help)."));
     parser.addHelpOption();
     parser.addOption(valueOption(OptionNames::Port,
                                  QStringLiteral("Port on 127.0.0.1; 0 picks a free one (8080)."),
@@ -105,6 +111,54 @@ void addOptions(QCommandLineParser &parser)
                                                 "client's Release.zip (app 13784)."),
                                  QStringLiteral("dir")));
     addNetworkOptions(parser);
+    parser.addOption(valueOption(OptionNames::Database,
+                                 QStringLiteral("sqlite:PATH or postgresql://user@host:port/db "
+                                                "(instead of --db); the password comes from "
+                                                "PGPASSWORD or ~/.pgpass."),
+                                 QStringLiteral("url")));
+    parser.addOption(valueOption(OptionNames::Workers,
+                                 QStringLiteral("Threads for database work and password "
+                                                "hashing (one per core, at most 8)."),
+                                 QStringLiteral("n")));
+    parser.addOption(valueOption(OptionNames::NewerVersions,
+                                 QStringLiteral("Raise the store version of these apps, so the "
+                                                "client sees updates."),
+                                 QStringLiteral("id,id...")));
+}
+
+bool readDatabaseOptions(const QCommandLineParser &parser, ServerOptions *options, QString *error)
+{
+    const QString key = QString::fromLatin1(OptionNames::Database);
+    if (!parser.isSet(key))
+        return true;
+    if (parser.isSet(QString::fromLatin1(OptionNames::Db))) {
+        *error = QStringLiteral("Give --db or --database, not both");
+        return false;
+    }
+    const LocationParse parse = parseDatabaseUrl(parser.value(key));
+    if (!parse.ok) {
+        *error = QStringLiteral("--database: %1").arg(parse.error);
+        return false;
+    }
+    options->databaseUrl = parse.location;
+    return true;
+}
+
+bool readNewerVersions(const QCommandLineParser &parser, ServerOptions *options, QString *error)
+{
+    static const QRegularExpression appId(QStringLiteral("^[0-9]{1,9}$"));
+    const QString key = QString::fromLatin1(OptionNames::NewerVersions);
+    if (!parser.isSet(key))
+        return true;
+    for (const QString &id : parser.value(key).split(QLatin1Char(','))) {
+        if (!appId.match(id).hasMatch()) {
+            *error = QStringLiteral("Invalid value \"%1\" for --%2: app ids and commas")
+                         .arg(parser.value(key), key);
+            return false;
+        }
+        options->newerVersions.append(id);
+    }
+    return true;
 }
 
 bool readNumber(const QString &text, qint64 minimum, qint64 maximum, qint64 *value)
@@ -237,7 +291,10 @@ bool readValues(const QCommandLineParser &parser, ServerOptions *options, QStrin
         !number(OptionNames::Latency, 0, INT_MAX, &options->latencyMs) ||
         !number(OptionNames::DropAfter, 0, LLONG_MAX, &options->dropAfterBytes) ||
         !number(OptionNames::Rate, 1, LLONG_MAX, &options->rateBytesPerSecond) ||
-        !number(OptionNames::SessionIdle, 1, INT_MAX, &options->sessionIdleSeconds))
+        !number(OptionNames::SessionIdle, 1, INT_MAX, &options->sessionIdleSeconds) ||
+        !number(OptionNames::Workers, 1, ServerOptions::MaxWorkers * 8, &options->workers))
+        return false;
+    if (!readDatabaseOptions(parser, options, error) || !readNewerVersions(parser, options, error))
         return false;
     for (const QString &forced : parser.values(QString::fromLatin1(OptionNames::ForceError))) {
         if (!readForcedError(forced, &options->forcedErrors, error))
@@ -271,11 +328,23 @@ bool readValues(const QCommandLineParser &parser, ServerOptions *options, QStrin
 
 } // namespace
 
+DatabaseLocation ServerOptions::database() const
+{
+    return databaseUrl ? *databaseUrl : DatabaseLocation::sqlite(databaseFile);
+}
+
+int ServerOptions::effectiveWorkers() const
+{
+    return workers > 0 ? workers : qBound(1, QThread::idealThreadCount(), MaxWorkers);
+}
+
 QString ServerOptions::effectiveFilesDir() const
 {
     if (!filesDir.isEmpty())
         return filesDir;
-    return QFileInfo(databaseFile)
+    if (databaseUrl && databaseUrl->isPostgresql())
+        return QDir::current().filePath(QString::fromLatin1(FilesDirBesideDatabase));
+    return QFileInfo(database().file)
         .absoluteDir()
         .filePath(QString::fromLatin1(FilesDirBesideDatabase));
 }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "connectionlimits.h"
+#include "databaselocation.h"
 
 #include <QHash>
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace velserver {
 
@@ -17,6 +20,7 @@ struct ServerOptions
     static constexpr const char *DefaultClientVersion = "1.0.0.10b";
     static constexpr const char *DefaultDatabaseFile = "velstore-server.db";
     static constexpr const char *FilesDirBesideDatabase = "velstore-files";
+    static constexpr int MaxWorkers = 8;
 
     int port = DefaultPort;
     QString databaseFile = QString::fromLatin1(DefaultDatabaseFile);
@@ -48,8 +52,18 @@ struct ServerOptions
     // Announce a digest that does not match the package.
     bool wrongDigest = false;
     ConnectionLimits connectionLimits;
+    // Set by --database; otherwise the SQLite file databaseFile.
+    std::optional<DatabaseLocation> databaseUrl;
+    // Threads for database work and password hashing; 0: one per core, at
+    // most MaxWorkers.
+    int workers = 0;
+    // Apps whose store version is raised above the catalogue's, so the
+    // client sees updates.
+    QStringList newerVersions;
 
     QString effectiveFilesDir() const;
+    DatabaseLocation database() const;
+    int effectiveWorkers() const;
 };
 
 struct ParsedOptions

@@ -178,17 +178,20 @@ void StoreHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSock
                                         QStringLiteral("Nothing lives at this address.")));
 }
 
-// The one call into the site and its service. It answers through a
-// callback, so that it may answer later.
-void StoreHttpServer::askSite(const HttpRequestData &request,
-                              const std::function<void(SiteResponse)> &done)
+// The one call into the site and its service. Service calls are answered
+// later, from the workers; done is dropped if the context is deleted first.
+void StoreHttpServer::askSite(const HttpRequestData &request, QObject *context,
+                              const std::function<void(const SiteResponse &)> &done)
 {
-    done(m_site->respond(request));
+    m_site->respondLater(request, context, done);
 }
 
 void StoreHttpServer::answer(const ExchangePtr &exchange)
 {
-    askSite(exchange->request, [this, exchange](const SiteResponse &response) {
+    if (!exchange->socket)
+        return;
+    // Not called once the socket is gone; checked again as it may be closing.
+    askSite(exchange->request, exchange->socket, [this, exchange](const SiteResponse &response) {
         if (!exchange->socket)
             return;
         if (response.filePath.isEmpty())

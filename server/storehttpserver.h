@@ -51,7 +51,8 @@ private:
     using ExchangePtr = std::shared_ptr<Exchange>;
 
     void answer(const ExchangePtr &exchange);
-    void askSite(const HttpRequestData &request, const std::function<void(SiteResponse)> &done);
+    void askSite(const HttpRequestData &request, QObject *context,
+                 const std::function<void(const SiteResponse &)> &done);
     void writeInMemory(const ExchangePtr &exchange, const SiteResponse &response);
     void serveFile(const ExchangePtr &exchange, const SiteResponse &response);
     void sendFile(const ExchangePtr &exchange, const SiteResponse &response,

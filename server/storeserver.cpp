@@ -5,6 +5,7 @@
 #include "demopackages.h"
 #include "downloadtickets.h"
 #include "listenurl.h"
+#include "serviceworkers.h"
 #include "sessionstore.h"
 #include "storedatabase.h"
 #include "storehttpserver.h"
@@ -47,6 +48,8 @@ StoreServer::~StoreServer()
 {
     // The HTTP server and its sockets go first: they use everything else.
     m_http.reset();
+    // Then the work under way, which uses the database.
+    m_workers.reset();
 }
 
 QString StoreServer::baseUrl() const
@@ -62,9 +65,9 @@ QString StoreServer::publicUrl() const
 bool StoreServer::prepareCatalogue(QString *error)
 {
     m_database = std::make_unique<StoreDatabase>();
-    if (!m_database->open(m_options.databaseFile, error))
+    if (!m_database->open(m_options.database(), error))
         return false;
-    if (!m_database->hasApps() && !m_database->seed(demoCatalogue())) {
+    if (!m_database->seedWhenEmpty(demoCatalogue())) {
         *error = QStringLiteral("Cannot seed the database: %1").arg(m_database->lastError());
         return false;
     }
@@ -72,10 +75,36 @@ bool StoreServer::prepareCatalogue(QString *error)
         *error = m_database->lastError();
         return false;
     }
+    if (!raiseNewerVersions(error))
+        return false;
     m_files = std::make_unique<CatalogBuilder>(m_options.effectiveFilesDir());
     if (!m_files->isBuilt() && !m_files->build(demoCatalogue(), error))
         return false;
     return prepareExtraFile(error) && prepareRelease(error);
+}
+
+bool StoreServer::raiseNewerVersions(QString *error)
+{
+    for (const QString &id : m_options.newerVersions) {
+        std::optional<AppRecord> app;
+        if (!m_database->findApp(id, &app)) {
+            *error = m_database->lastError();
+            return false;
+        }
+        if (!app) {
+            *error = QStringLiteral("--newer-versions: there is no app %1").arg(id);
+            return false;
+        }
+        // Raised from the catalogue's version, so a restart does not raise
+        // it again.
+        const DemoApp *demo = demoCatalogue().findApp(id);
+        const QString newer = raisedVersion(demo ? demo->record.version : app->version);
+        if (!m_database->setAppVersion(id, newer)) {
+            *error = m_database->lastError();
+            return false;
+        }
+    }
+    return true;
 }
 
 bool StoreServer::prepareRelease(QString *error)
@@ -130,11 +159,13 @@ bool StoreServer::start(QString *error)
 {
     if (!prepareCatalogue(error))
         return false;
-    m_sessions =
-        std::make_unique<SessionStore>(m_options.sessionIdleSeconds * MsPerSecond, m_clock);
-    m_tickets = std::make_unique<DownloadTickets>(m_clock);
+    m_sessions = std::make_unique<SessionStore>(
+        m_database.get(), m_options.sessionIdleSeconds * MsPerSecond, m_clock);
+    m_tickets = std::make_unique<DownloadTickets>(m_database.get(), m_clock);
     m_service = std::make_unique<StoreService>(m_database.get(), m_sessions.get(), m_tickets.get(),
                                                m_options.forcedErrors);
+    m_workers = std::make_unique<ServiceWorkers>(m_options.effectiveWorkers());
+    m_service->setWorkers(m_workers.get());
     m_site = std::make_unique<StoreSite>(m_service.get(), m_database.get(), m_tickets.get(),
                                          m_files.get());
     if (!m_site->loadPictureTable(error))

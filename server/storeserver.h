@@ -14,6 +14,7 @@ namespace velserver {
 
 class CatalogBuilder;
 class DownloadTickets;
+class ServiceWorkers;
 class SessionStore;
 class StoreDatabase;
 class StoreHttpServer;
@@ -27,8 +28,8 @@ class StoreServer : public QObject
     Q_OBJECT
 
 public:
-    explicit StoreServer(const ServerOptions &options,
-                         MonotonicClock clock = systemMonotonicClock(), QObject *parent = nullptr);
+    explicit StoreServer(const ServerOptions &options, MonotonicClock clock = systemWallClock(),
+                         QObject *parent = nullptr);
     ~StoreServer() override;
 
     bool start(QString *error);
@@ -43,6 +44,7 @@ private:
     bool prepareCatalogue(QString *error);
     bool prepareExtraFile(QString *error);
     bool prepareRelease(QString *error);
+    bool raiseNewerVersions(QString *error);
 
     ServerOptions m_options;
     MonotonicClock m_clock;
@@ -52,6 +54,7 @@ private:
     std::unique_ptr<QTemporaryFile> m_release;
     std::unique_ptr<SessionStore> m_sessions;
     std::unique_ptr<DownloadTickets> m_tickets;
+    std::unique_ptr<ServiceWorkers> m_workers;
     std::unique_ptr<StoreService> m_service;
     std::unique_ptr<StoreSite> m_site;
     std::unique_ptr<StoreHttpServer> m_http;

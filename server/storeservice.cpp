@@ -2,6 +2,7 @@
 
 #include "downloadtickets.h"
 #include "requestdocument.h"
+#include "serviceworkers.h"
 #include "sessionstore.h"
 #include "storedatabase.h"
 #include "storepaths.h"
@@ -39,8 +40,10 @@ QByteArray StoreService::failure(int code, const QString &message)
 
 QByteArray StoreService::databaseFailure()
 {
-    return failure(ErrorCode::Internal,
-                   QStringLiteral("Store database error: %1").arg(m_database->lastError()));
+    // The details name hosts and tables: they go to the operator's log,
+    // not to the client.
+    qWarning("velstore-server: database error: %s", qPrintable(m_database->lastError()));
+    return failure(ErrorCode::Internal, QStringLiteral("Store database error"));
 }
 
 QByteArray StoreService::handle(const QString &requestText)
@@ -55,10 +58,26 @@ QByteArray StoreService::handle(const QString &requestText)
     if (forced != m_forcedErrors.cend())
         return failure(*forced, QStringLiteral("Error forced for %1").arg(check.methodName));
     const QString &method = check.call.method->name;
-    if (method != QLatin1String("WS_Authenticate") &&
-        !m_sessions->touch(check.call.text(Token), check.call.text(UserId)))
-        return failure(ErrorCode::SessionInvalid, QStringLiteral("Session expired or unknown"));
+    if (method != QLatin1String("WS_Authenticate")) {
+        const SessionStore::Check session =
+            m_sessions->touch(check.call.text(Token), check.call.text(UserId));
+        if (session == SessionStore::Check::Failed)
+            return databaseFailure();
+        if (session == SessionStore::Check::Invalid)
+            return failure(ErrorCode::SessionInvalid, QStringLiteral("Session expired or unknown"));
+    }
     return dispatch(check.call);
+}
+
+void StoreService::handleLater(const QString &requestText, QObject *context,
+                               std::function<void(QByteArray)> done)
+{
+    if (!m_workers) {
+        done(handle(requestText));
+        return;
+    }
+    m_workers->run<QByteArray>([this, requestText] { return handle(requestText); }, context,
+                               std::move(done));
 }
 
 QByteArray StoreService::dispatch(const ServiceCall &call)
@@ -91,10 +110,15 @@ QByteArray StoreService::dispatch(const ServiceCall &call)
 QByteArray StoreService::authenticate(const ServiceCall &call)
 {
     const QString user = call.text(UserId);
-    const std::optional<PasswordHash> stored = m_database->credentials(user);
-    if (!stored || !stored->matches(call.text(QStringLiteral("password"))))
+    std::optional<PasswordHash> stored;
+    if (!m_database->findCredentials(user, &stored))
+        return databaseFailure();
+    if (!verifyPassword(stored, call.text(QStringLiteral("password"))))
         return failure(ErrorCode::SessionInvalid, QStringLiteral("Invalid user or password"));
-    return composeFlatReply(ErrorCode::Ok, {}, {{Token, m_sessions->open(user)}});
+    const QString token = m_sessions->open(user);
+    if (token.isEmpty())
+        return databaseFailure();
+    return composeFlatReply(ErrorCode::Ok, {}, {{Token, token}});
 }
 
 QByteArray StoreService::logout(const ServiceCall &call)
@@ -201,7 +225,9 @@ QByteArray StoreService::categories(const ServiceCall &)
 
 QByteArray StoreService::appInfo(const ServiceCall &call)
 {
-    const auto app = m_database->app(call.text(AppId));
+    std::optional<AppRecord> app;
+    if (!m_database->findApp(call.text(AppId), &app))
+        return databaseFailure();
     if (!app)
         return failure(ErrorCode::NotFound,
                        QStringLiteral("No app with id %1").arg(call.text(AppId)));
@@ -217,7 +243,9 @@ QByteArray StoreService::appInfo(const ServiceCall &call)
 QByteArray StoreService::genDownloadLink(const ServiceCall &call)
 {
     const QString userId = call.text(UserId);
-    const auto app = m_database->app(call.text(AppId));
+    std::optional<AppRecord> app;
+    if (!m_database->findApp(call.text(AppId), &app))
+        return databaseFailure();
     if (!app)
         return failure(ErrorCode::NotFound,
                        QStringLiteral("No app with id %1").arg(call.text(AppId)));
@@ -231,6 +259,8 @@ QByteArray StoreService::genDownloadLink(const ServiceCall &call)
     if (app->isFree() && !m_database->addPurchase(userId, app->id))
         return databaseFailure();
     const QString key = m_tickets->issue({userId, app->id, app->packageFile, false});
+    if (key.isEmpty())
+        return databaseFailure();
     const QString link = m_baseUrl + QLatin1String(StorePaths::DownloadPage) + QLatin1Char('?') +
                          QLatin1String(StorePaths::DownloadPageKey) + QLatin1Char('=') + key;
     return composeFlatReply(ErrorCode::Ok, {}, {{QStringLiteral("url"), link}});
@@ -244,7 +274,9 @@ QByteArray StoreService::updateRate(const ServiceCall &call)
             ErrorCode::BadRequest,
             QStringLiteral("A rate lies between %1 and %2").arg(LowestRate).arg(HighestRate));
     const QString userId = call.text(UserId);
-    const auto app = m_database->app(call.text(AppId));
+    std::optional<AppRecord> app;
+    if (!m_database->findApp(call.text(AppId), &app))
+        return databaseFailure();
     if (!app)
         return failure(ErrorCode::NotFound,
                        QStringLiteral("No app with id %1").arg(call.text(AppId)));

@@ -7,9 +7,14 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 namespace velserver {
 
 class DownloadTickets;
+class ServiceWorkers;
 class SessionStore;
 class StoreDatabase;
 
@@ -24,7 +29,16 @@ public:
     // Scheme, host and port put in front of the download page path.
     void setBaseUrl(const QString &baseUrl) { m_baseUrl = baseUrl; }
 
+    // Service requests are worked out on these workers; without them,
+    // handleLater() answers at once.
+    void setWorkers(ServiceWorkers *workers) { m_workers = workers; }
+
+    // The reply document; safe on any thread once the service is set up.
     QByteArray handle(const QString &requestText);
+    // Works the request out on the workers; done gets the reply on the
+    // calling thread, unless the context was deleted meanwhile.
+    void handleLater(const QString &requestText, QObject *context,
+                     std::function<void(QByteArray)> done);
 
 private:
     QByteArray dispatch(const ServiceCall &call);
@@ -52,6 +66,7 @@ private:
     DownloadTickets *m_tickets;
     QHash<QString, int> m_forcedErrors;
     QString m_baseUrl;
+    ServiceWorkers *m_workers = nullptr;
 };
 
 } // namespace velserver

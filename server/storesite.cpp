@@ -95,11 +95,37 @@ SiteResponse StoreSite::respond(const HttpRequestData &request)
     return notFound(QStringLiteral("Nothing lives at this address."));
 }
 
-SiteResponse StoreSite::service(const HttpRequestData &request)
+void StoreSite::respondLater(const HttpRequestData &request, QObject *context,
+                             std::function<void(const SiteResponse &)> done)
+{
+    if (!isServiceCall(request)) {
+        done(respond(request));
+        return;
+    }
+    // The client sends its documents as Latin-1, without a declaration.
+    m_service->handleLater(
+        QString::fromLatin1(request.body), context,
+        [done = std::move(done)](const QByteArray &document) { done(serviceReply(document)); });
+}
+
+bool StoreSite::isServiceCall(const HttpRequestData &request)
+{
+    return request.path == QLatin1String(StorePaths::Service) &&
+           request.method == HttpRequestData::Method::Post && isXmlType(request.contentType);
+}
+
+SiteResponse StoreSite::serviceReply(const QByteArray &document)
 {
     SiteResponse response;
     response.contentType = "text/xml; charset=utf-8";
     response.extraHeaders = {{"Cache-Control", "no-store"}};
+    response.body = document;
+    return response;
+}
+
+SiteResponse StoreSite::service(const HttpRequestData &request)
+{
+    SiteResponse response = serviceReply({});
     if (request.method != HttpRequestData::Method::Post) {
         response.status = HttpStatus::MethodNotAllowed;
         response.body =
@@ -132,11 +158,11 @@ SiteResponse StoreSite::packageFile(const HttpRequestData &request)
     const auto ticket = m_tickets->find(key);
     if (!ticket)
         return notFound(QStringLiteral("This file address is unknown or has expired."));
-    // HEAD only asks about the file: it is not a download.
-    if (!ticket->served && request.method == HttpRequestData::Method::Get) {
+    // HEAD only asks about the file: it is not a download. The first serve is
+    // claimed in one statement: of two instances serving it at once, one counts.
+    if (!ticket->served && request.method == HttpRequestData::Method::Get &&
+        m_tickets->markServed(key))
         m_database->recordDownload(ticket->userId, ticket->appId);
-        m_tickets->markServed(key);
-    }
     SiteResponse response;
     response.filePath = m_files->packageFile(ticket->packageFile);
     response.package = true;
@@ -180,8 +206,8 @@ SiteResponse StoreSite::buyPage(const HttpRequestData &request)
     QString message;
     if (request.method == HttpRequestData::Method::Post && !app->isFree()) {
         const QString userId = formValue(request.body, QStringLiteral("userid"));
-        const auto stored = m_database->credentials(userId);
-        if (!stored || !stored->matches(formValue(request.body, QStringLiteral("password"))))
+        if (!verifyPassword(m_database->credentials(userId),
+                            formValue(request.body, QStringLiteral("password"))))
             message = QStringLiteral("Invalid user or password!");
         else if (!m_database->addPurchase(userId, app->id))
             message = QStringLiteral("The purchase could not be stored.");
@@ -194,8 +220,9 @@ SiteResponse StoreSite::buyPage(const HttpRequestData &request)
                     WebPages::messagePage(QStringLiteral("Not allowed"),
                                           QStringLiteral("Use GET or POST.")));
     }
-    return html(HttpStatus::Ok, WebPages::buyPage(app->name, categoryName, formatPrice(app->price),
-                                                  app->isFree(), message));
+    return html(HttpStatus::Ok,
+                WebPages::buyPage(app->name, categoryName, formatPrice(app->priceCents),
+                                  app->isFree(), message));
 }
 
 SiteResponse StoreSite::frontPage()

@@ -6,6 +6,10 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 namespace velserver {
 
 class CatalogBuilder;
@@ -41,9 +45,16 @@ public:
     // behind them.
     bool loadPictureTable(QString *error);
     SiteResponse respond(const HttpRequestData &request);
+    // As respond(), but service requests are worked out on the service's
+    // workers: done gets the answer later, on the calling thread, unless the
+    // context was deleted meanwhile. Everything else is answered at once.
+    void respondLater(const HttpRequestData &request, QObject *context,
+                      std::function<void(const SiteResponse &)> done);
 
 private:
     SiteResponse service(const HttpRequestData &request);
+    static bool isServiceCall(const HttpRequestData &request);
+    static SiteResponse serviceReply(const QByteArray &document);
     SiteResponse downloadPage(const HttpRequestData &request);
     SiteResponse packageFile(const HttpRequestData &request);
     SiteResponse picture(const HttpRequestData &request);

@@ -319,11 +319,20 @@ void TestHttpLayer::headDescribesWithoutBody()
     Store store(m_files.path());
     QVERIFY(store.started());
     const QString token = store.signIn("bob", "builder");
+    const auto downloads = [&store, &token] {
+        return store.client()
+            .call("WS_GetAppInfor", {{"userid", "bob"}, {"appid", "13503"}, {"token", token}})
+            .value("NUM_OF_DOWNLOAD")
+            .toLongLong();
+    };
+    const qint64 before = downloads();
     const QString address = store.fileAddress("13503", "bob", "builder");
     const HttpResult head = store.head(address);
     QCOMPARE(head.status, 200);
     QVERIFY(head.body.isEmpty());
+    QCOMPARE(downloads(), before);
     const HttpResult get = store.get(address, {});
+    QCOMPARE(downloads(), before + 1);
     QCOMPARE(head.header("Content-Length"), QByteArray::number(get.body.size()));
     for (const QByteArray name : {"ETag", "Last-Modified", "Repr-Digest", "Content-Disposition"})
         QCOMPARE(head.header(name), get.header(name));

@@ -10,6 +10,7 @@
 #include "serveroptions.h"
 #include "servicemethods.h"
 
+#include <QDir>
 #include <QtTest>
 
 using namespace velserver;
@@ -240,7 +241,7 @@ void TestServerProtocol::replyTextIsAsciiAndExact()
 void TestServerProtocol::appFieldsAreUpperCase()
 {
     AppRecord record = sampleApps().at(1);
-    record.price = 0;
+    record.priceCents = 0;
     UserState user;
     user.rates.insert(record.id, 3);
     const ReplyFields fields = appFields(record, user);
@@ -354,6 +355,15 @@ void TestServerProtocol::readsOptions_data()
     QTest::newRow("exit with parent") << QStringList{"--exit-with-parent"} << "parent=1";
     QTest::newRow("files beside the database")
         << QStringList{"--db", "/tmp/x/store.db"} << "files=/tmp/x/velstore-files";
+    QTest::newRow("sqlite address") << QStringList{"--database", "sqlite:/tmp/y/s.db"}
+                                    << "database=sqlite:/tmp/y/s.db files=/tmp/y/velstore-files";
+    QTest::newRow("postgresql address")
+        << QStringList{"--database", "postgresql://store@127.0.0.1:5433/velstore"}
+        << "database=postgresql://store@127.0.0.1:5433/velstore files=" +
+               QDir::current().filePath("velstore-files");
+    QTest::newRow("workers and newer versions")
+        << QStringList{"--workers", "2", "--newer-versions", "13505,13509"}
+        << "workers=2 newer=13505,13509 database=sqlite:velstore-server.db";
 }
 
 void TestServerProtocol::readsOptions()
@@ -378,6 +388,9 @@ void TestServerProtocol::readsOptions()
         {"latency", QString::number(o.latencyMs)},
         {"files", o.effectiveFilesDir()},
         {"parent", QString::number(o.exitWithParent)},
+        {"database", o.database().describe()},
+        {"workers", QString::number(o.effectiveWorkers())},
+        {"newer", o.newerVersions.join(',')},
     };
     for (const QString &fact : check.split(' ')) {
         const QString key = fact.section('=', 0, 0);
@@ -401,6 +414,13 @@ void TestServerProtocol::refusesBadOptions_data()
     QTest::newRow("negative drop") << QStringList{"--drop-after-bytes", "-1"};
     QTest::newRow("zero idle") << QStringList{"--session-idle-seconds", "0"};
     QTest::newRow("empty version") << QStringList{"--client-version", ""};
+    QTest::newRow("two databases") << QStringList{"--db", "a.db", "--database", "sqlite:b.db"};
+    QTest::newRow("unknown database") << QStringList{"--database", "mysql://u@h/d"};
+    QTest::newRow("password in the address")
+        << QStringList{"--database", "postgresql://u:secret@h/d"};
+    QTest::newRow("no workers") << QStringList{"--workers", "0"};
+    QTest::newRow("newer version of no id") << QStringList{"--newer-versions", "13505,"};
+    QTest::newRow("newer version of a word") << QStringList{"--newer-versions", "BrainPad"};
 }
 
 void TestServerProtocol::refusesBadOptions()

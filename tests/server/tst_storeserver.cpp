@@ -6,6 +6,8 @@
 
 #include "catalogbuilder.h"
 #include "democatalogue.h"
+#include "downloadtickets.h"
+#include "passwordhash.h"
 #include "serveroptions.h"
 #include "storedatabase.h"
 #include "storeserver.h"
@@ -184,6 +186,9 @@ private slots:
     void downloadPageAndFile_data();
     void downloadPageAndFile();
     void downloadIsCountedOnce();
+    void ticketsAreBoundedPerUserAndApp();
+    void ticketsExpireAfterAnHour();
+    void unknownUserCostsTheSameHash();
     void freeAppJoinsPurchases();
     void unknownAddressesAreNotServed_data();
     void unknownAddressesAreNotServed();
@@ -194,6 +199,8 @@ private slots:
     void throttledTransferIsComplete();
     void extraFileForThroughput();
     void clientVersionOption();
+    void newerVersionsOption();
+    void newerVersionOfAnUnknownApp();
     void catalogueShape();
 
 private:
@@ -649,6 +656,52 @@ void TestStoreServer::downloadIsCountedOnce()
     QCOMPARE(after.value("NUM_OF_DOWNLOAD").toInt(), before.value("NUM_OF_DOWNLOAD").toInt() + 1);
 }
 
+void TestStoreServer::ticketsAreBoundedPerUserAndApp()
+{
+    Store store(m_files.path());
+    QVERIFY(store.started());
+    const QString token = store.signIn();
+    QStringList links;
+    for (int i = 0; i < 8; ++i) {
+        links << store.downloadLink("13503", token);
+        store.advanceSeconds(1);
+    }
+    const QString otherApp = store.downloadLink("13501", token);
+    for (int i = 0; i < links.size(); ++i) {
+        const bool kept = i >= links.size() - DownloadTickets::MaxPerUserAndApp;
+        QCOMPARE(store.client().get(links.at(i)).status, kept ? 200 : 404);
+    }
+    QCOMPARE(store.client().get(otherApp).status, 200);
+}
+
+void TestStoreServer::ticketsExpireAfterAnHour()
+{
+    Store store(m_files.path());
+    QVERIFY(store.started());
+    const QString link = store.downloadLink("13503", store.signIn());
+    const QString address = store.fileAddress(link);
+    store.advanceSeconds(int(DownloadTickets::LifetimeMs / 1000));
+    QCOMPARE(store.client().get(link).status, 200);
+    store.advanceSeconds(1);
+    QCOMPARE(store.client().get(link).status, 404);
+    QCOMPARE(store.client().get(store.baseUrl() + address).status, 404);
+}
+
+void TestStoreServer::unknownUserCostsTheSameHash()
+{
+    Store store(m_files.path());
+    QVERIFY(store.started());
+    auto derivationsOfSignIn = [&](const QString &user) {
+        const qint64 before = PasswordHash::derivations();
+        const ServiceReply reply =
+            store.client().call("WS_Authenticate", {{"userid", user}, {"password", "wrong"}});
+        return reply.errorCode() == 2 ? PasswordHash::derivations() - before : -1;
+    };
+    derivationsOfSignIn("warm-up");
+    QCOMPARE(derivationsOfSignIn("nobody"), derivationsOfSignIn("demo"));
+    QCOMPARE(derivationsOfSignIn("nobody"), qint64(1));
+}
+
 void TestStoreServer::freeAppJoinsPurchases()
 {
     Store store(m_files.path());
@@ -788,6 +841,30 @@ void TestStoreServer::clientVersionOption()
     Store store(m_files.path(), {"--client-version", "1.0.0.11"});
     QVERIFY(store.started());
     QCOMPARE(store.appInfo("13784", store.signIn()).value("VERSION"), QStringLiteral("1.0.0.11"));
+}
+
+void TestStoreServer::newerVersionsOption()
+{
+    Store store(m_files.path(), {"--newer-versions", "13505,13509"});
+    QVERIFY(store.started());
+    const QString token = store.signIn();
+    QCOMPARE(store.appInfo("13505", token).value("VERSION"), QStringLiteral("1.4.3"));
+    QCOMPARE(store.appInfo("13509", token).value("VERSION"), QStringLiteral("1.2"));
+    QCOMPARE(store.appInfo("13501", token).value("VERSION"), QStringLiteral("1.2.0"));
+}
+
+void TestStoreServer::newerVersionOfAnUnknownApp()
+{
+    QTemporaryDir dir;
+    QVERIFY(QFile::copy(m_files.filePath("template.db"), dir.filePath("store.db")));
+    const ParsedOptions parsed =
+        parseServerOptions({"--port", "0", "--db", dir.filePath("store.db"), "--files-dir",
+                            m_files.path(), "--newer-versions", "13505,99999"});
+    QVERIFY2(parsed.ok, qPrintable(parsed.error));
+    StoreServer server(parsed.options);
+    QString error;
+    QVERIFY(!server.start(&error));
+    QCOMPARE(error, QStringLiteral("--newer-versions: there is no app 99999"));
 }
 
 void TestStoreServer::catalogueShape()
