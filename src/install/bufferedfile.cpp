@@ -23,12 +23,22 @@ bool BufferedFile::open(QIODevice::OpenMode mode)
 
 bool BufferedFile::createNew()
 {
+    m_hash.reset();
     return open(QIODevice::NewOnly);
 }
 
 bool BufferedFile::createOrTruncate()
 {
+    m_hash.reset();
     return open(QIODevice::Truncate);
+}
+
+bool BufferedFile::openForAppend()
+{
+    if (!open(QIODevice::Append | QIODevice::ExistingOnly))
+        return false;
+    m_appended = m_file.size();
+    return true;
 }
 
 bool BufferedFile::append(const QByteArray &data)
@@ -131,6 +141,8 @@ void BufferedFile::writeQueued()
         }
         // After a failure the rest is dropped: the file is lost anyway.
         const bool ok = !failed && m_file.write(block) == block.size();
+        if (ok)
+            m_hash.addData(block);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_failed = m_failed || !ok;

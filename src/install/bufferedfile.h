@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QString>
 
@@ -13,7 +14,9 @@
 // data is collected in memory and each full megabyte is handed to a writer
 // thread of the file's own. A slow or busy disk then holds up neither the
 // event loop nor the network; the caller waits only when more than
-// MaxQueuedBytes are still unwritten, which bounds the memory used.
+// MaxQueuedBytes are still unwritten, which bounds the memory used. The
+// writer also hashes what it writes (SHA-256), so the bytes are read once and
+// the hash costs the caller's thread nothing.
 class BufferedFile
 {
 public:
@@ -29,6 +32,9 @@ public:
     bool createNew();
     // Creates the file or empties an existing one.
     bool createOrTruncate();
+    // Opens an existing file to write on after its end (size() counts it);
+    // the hash goes on from where it was.
+    bool openForAppend();
     // False once a write has failed (the disk is full, for instance); a
     // failure may show one call late, and close() reports it at the latest.
     bool append(const QByteArray &data);
@@ -43,6 +49,9 @@ public:
     QString path() const { return m_file.fileName(); }
     // Bytes appended so far, written or not.
     qint64 size() const { return m_appended; }
+    // SHA-256 of everything written since the file was created; valid once
+    // it is closed.
+    QByteArray sha256() const { return m_hash.result(); }
 
 private:
     bool open(QIODevice::OpenMode mode);
@@ -52,6 +61,7 @@ private:
     void writeQueued();
 
     QFile m_file; // written by the writer thread only while it runs
+    QCryptographicHash m_hash{QCryptographicHash::Sha256}; // the same
     QByteArray m_buffer;
     qint64 m_appended = 0;
 

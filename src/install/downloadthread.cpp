@@ -3,15 +3,16 @@
 #include "app/logcategories.h"
 #include "app/velmessagebox.h"
 #include "install/appfolder.h"
-#include "install/bufferedfile.h"
 #include "install/downloadrules.h"
+#include "install/iconfollower.h"
 #include "install/installcause.h"
 #include "install/linkresolver.h"
+#include "install/packagetransfer.h"
 #include "install/safename.h"
 #include "install/stagedinstall.h"
 #include "model/imageservice.h"
 #include "model/vellocalapp.h"
-#include "ws/networkfetch.h"
+#include "ws/storeurls.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -23,13 +24,11 @@
 #include <QTimer>
 
 namespace {
-// Bounds what waits in the network layer when the file is written slower
-// than it arrives.
-constexpr qint64 ReplyBufferBytes = 1024 * 1024;
-
+// A link counts, even one that leads nowhere.
 bool existsInWorkingDirectory(const QString &name)
 {
-    return QFileInfo::exists(QDir::current().filePath(name));
+    const QFileInfo info(QDir::current().filePath(name));
+    return info.exists() || info.isSymLink();
 }
 } // namespace
 
@@ -37,22 +36,28 @@ DownloadThread::DownloadThread(VelLocalApp *app, const QString &link, QObject *p
     : QObject(parent), m_app(app), m_link(link), m_manager(new QNetworkAccessManager(this)),
       m_resolver(new LinkResolver(m_manager, this))
 {
-    if (app)
+    if (app) {
         m_appId = app->id();
+        m_appName = app->name();
+    }
     connect(m_resolver, &LinkResolver::resolved, this, &DownloadThread::linkResolved);
     if (!app || !SafeName::isComponent(m_appId)) {
         // The id becomes a folder name: a bad one fails before any disk work.
-        m_iconDone = true;
-        QTimer::singleShot(0, this, [this] { fail(Cleanup::FileOnly); });
+        QTimer::singleShot(0, this, [this] {
+            fail(Cleanup::FileOnly, DownloadFailure(DownloadFailure::Cause::BadName));
+        });
         return;
     }
-    connect(app, &VelApp::iconLoadedEvent, this, &DownloadThread::iconLoaded);
     connect(app, &QObject::destroyed, this, &DownloadThread::cancel);
+    connect(app, &VelLocalApp::pauseRequested, this, &DownloadThread::pause);
+    connect(app, &VelLocalApp::resumeRequested, this, &DownloadThread::resume);
+    connect(app, &VelLocalApp::cancelRequested, this, &DownloadThread::cancel);
 
-    m_iconDone = !app->iconPath().contains(QLatin1String("http://"));
-    if (!m_iconDone && app->rawIcon())
-        iconLoaded();
+    // Fetched meanwhile, so that it is there when the app is.
+    if (StoreUrls::isWebAddress(app->iconPath()))
+        app->rawIcon();
     app->setDownloadedPercentage(0);
+    updateRecordTransfer();
     m_resolver->resolve(link);
 }
 
@@ -85,6 +90,27 @@ bool DownloadThread::removeFolder(const QString &path)
     return AppFolder::removeFolder(path);
 }
 
+bool DownloadThread::isPaused() const
+{
+    return m_transfer && m_transfer->isPaused();
+}
+
+qint64 DownloadThread::receivedBytes() const
+{
+    return m_transfer ? m_transfer->receivedBytes() : 0;
+}
+
+qint64 DownloadThread::totalBytes() const
+{
+    return m_transfer ? m_transfer->totalBytes() : -1;
+}
+
+void DownloadThread::setFailure(const DownloadFailure &failure)
+{
+    if (!m_failure.isSet())
+        m_failure = failure;
+}
+
 // ---- the link and the file -------------------------------------------------
 
 void DownloadThread::linkResolved(const QString &address)
@@ -92,78 +118,85 @@ void DownloadThread::linkResolved(const QString &address)
     if (m_ended)
         return;
     if (address.isEmpty()) {
-        fail(Cleanup::FileOnly);
+        fail(Cleanup::FileOnly,
+             DownloadFailure(m_resolver->gotNoAnswer() ? DownloadFailure::Cause::StoreSilent
+                                                       : DownloadFailure::Cause::NoFileAddress));
         return;
     }
-    m_fileNameChosen = false;
-    m_reply = m_manager->get(NetworkFetch::request(address));
-    m_reply->setReadBufferSize(ReplyBufferBytes);
-    connect(m_reply, &QNetworkReply::readyRead, this, &DownloadThread::downloadReadyRead);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, &DownloadThread::downloadProgress);
-    connect(m_reply, &QNetworkReply::finished, this, &DownloadThread::fileReplyFinished);
+    m_transfer = new PackageTransfer(
+        m_manager, address, [this](const QNetworkReply &reply) { return nameFile(reply); }, this);
+    connect(m_transfer, &PackageTransfer::progressed, this, &DownloadThread::transferProgressed);
+    connect(m_transfer, &PackageTransfer::stateChanged, this,
+            &DownloadThread::updateRecordTransfer);
+    connect(m_transfer, &PackageTransfer::failed, this, &DownloadThread::transferFailed);
+    connect(m_transfer, &PackageTransfer::finished, this, [this] {
+        m_haveFile = true;
+        install();
+    });
     m_state = Requesting;
+    m_transfer->start();
 }
 
-void DownloadThread::downloadReadyRead()
+// The first answer names the file; neither it nor its .part may exist yet.
+QString DownloadThread::nameFile(const QNetworkReply &reply)
 {
-    if (m_ended || !m_reply)
-        return;
-    if (!m_fileNameChosen && !chooseFile())
-        return;
-    // Until the installation begins, a failure leaves an installed copy of
-    // the app as it is.
-    if (m_reply->isOpen() && !m_file->append(m_reply->readAll()))
-        fail(Cleanup::FileOnly); // the disk is full or gone
-}
-
-bool DownloadThread::chooseFile()
-{
-    // An error page is no app, whatever its body.
-    if (DownloadRules::isErrorStatus(NetworkFetch::httpStatus(m_reply))) {
-        fail(Cleanup::FileOnly);
-        return false;
-    }
-    const QString named = DownloadRules::fileNameFromHeaders(m_reply->rawHeaderPairs());
-    m_ownName = SafeName::baseName(named);
-    if (!SafeName::isComponent(m_ownName)) {
-        fail(Cleanup::FileOnly);
-        return false;
-    }
-    m_fileName = DownloadRules::numberedName(m_ownName, existsInWorkingDirectory);
+    m_ownName = SafeName::baseName(DownloadRules::fileNameFromHeaders(reply.rawHeaderPairs()));
+    if (!SafeName::isComponent(m_ownName))
+        return QString();
+    m_fileName = DownloadRules::numberedName(m_ownName, [](const QString &name) {
+        return existsInWorkingDirectory(name) ||
+               existsInWorkingDirectory(name + QLatin1String(PackageTransfer::PartSuffix));
+    });
     m_filePath = QDir::current().absoluteFilePath(m_fileName);
-    m_file = std::make_unique<BufferedFile>(m_filePath);
-    if (!m_file->createNew()) {
-        m_file.reset();
-        fail(Cleanup::FileOnly);
-        return false;
-    }
-    m_fileNameChosen = true;
     m_state = Receiving;
-    return true;
+    return m_filePath;
 }
 
-void DownloadThread::downloadProgress(qint64 received, qint64 total)
+void DownloadThread::transferProgressed(qint64 received, qint64 total)
 {
+    if (m_ended || !m_app)
+        return;
     const int pc = DownloadRules::percentage(received, total);
-    if (!m_ended && pc >= 0 && m_app)
+    if (pc >= 0)
         m_app->setDownloadedPercentage(pc);
+    updateRecordTransfer();
 }
 
-void DownloadThread::fileReplyFinished()
+void DownloadThread::updateRecordTransfer()
 {
-    if (m_ended || !m_reply)
+    if (!m_app)
         return;
-    downloadReadyRead(); // the last bytes; an empty reply creates its file here
-    if (m_ended)
-        return;
-    const QNetworkReply *reply = NetworkFetch::release(m_reply, this, false);
-    const bool failed = reply->error() != QNetworkReply::NoError ||
-                        DownloadRules::isErrorStatus(NetworkFetch::httpStatus(reply));
-    if (failed || !m_file || !m_file->close()) {
-        fail(Cleanup::FileOnly);
-        return;
+    VelLocalApp::Transfer transfer;
+    if (m_transfer) {
+        transfer.received = m_transfer->receivedBytes();
+        transfer.total = m_transfer->totalBytes();
+        transfer.bytesPerSecond = m_transfer->bytesPerSecond();
+        transfer.paused = m_transfer->isPaused();
+        transfer.pausable = !m_ended && (m_transfer->canPause() || transfer.paused);
+    } else {
+        transfer.pausable = false; // still resolving the link
     }
-    install();
+    m_app->setTransfer(transfer);
+}
+
+void DownloadThread::transferFailed()
+{
+    if (!m_ended)
+        fail(Cleanup::FileOnly, m_transfer->failure());
+}
+
+void DownloadThread::pause()
+{
+    if (m_ended || !m_transfer)
+        return;
+    m_transfer->pause();
+}
+
+void DownloadThread::resume()
+{
+    if (m_ended || !m_transfer)
+        return;
+    m_transfer->resume();
 }
 
 // ---- installing ------------------------------------------------------------
@@ -171,19 +204,20 @@ void DownloadThread::fileReplyFinished()
 void DownloadThread::install()
 {
     if (m_cancelled || !m_app) {
-        fail(Cleanup::FileAndStaging);
+        fail(Cleanup::FileAndStaging, DownloadFailure(DownloadFailure::Cause::Cancelled));
         return;
     }
     m_state = Installing;
+    updateRecordTransfer();
     const QString root = AppFolder::reachRoot(AppFolder::CreateMissing);
-    if (!root.isEmpty())
-        m_staged = std::make_shared<StagedInstall>(root, m_appId, m_fileName);
-    if (!m_staged || !m_staged->prepare()) {
-        QPointer<DownloadThread> self(this);
-        VelMessageBox box(QLatin1String(InstallFailedText), VelMessageBox::Ok, nullptr);
-        box.exec();
-        if (self && !m_ended) // the dialog's loop may have cancelled us
-            failInstall(m_staged ? m_staged->failureCause() : InstallCause::folderNotPrepared());
+    if (root.isEmpty()) {
+        fail(Cleanup::FileAndStaging, DownloadFailure(DownloadFailure::Cause::CannotInstall));
+        return;
+    }
+    m_staged = std::make_shared<StagedInstall>(root, m_appId, m_fileName);
+    if (!m_staged->prepare()) {
+        failInstall(DownloadFailure::ofInstall(DownloadFailure::Cause::CannotInstall,
+                                               m_staged->failureCause()));
         return;
     }
     startWorker(DownloadRules::extension(m_fileName));
@@ -310,87 +344,27 @@ void DownloadThread::completeInstall()
     m_app->finishDownload(m_folder);
     qCInfo(lcInstall).noquote() << "Installed" << m_appId << "from" << m_fileName << packageSize
                                 << "bytes";
-    // An icon that came during the installation goes into the folder now.
-    if (!m_iconDone && (m_iconArrived || m_app->rawIcon()))
-        iconLoaded();
-    if (!m_iconDone && !m_ended) {
-        // The record announces only an icon that arrived; asking once more
-        // ourselves also learns of one that cannot be fetched.
-        m_iconProbe = new ImageService(this, -1);
-        connect(m_iconProbe, &ImageService::finishPixFromURL, this, &DownloadThread::iconProbed);
-        m_iconProbe->fetch(m_app->iconPath());
-    }
-    finishIfComplete();
-}
-
-void DownloadThread::finishIfComplete()
-{
-    if (m_ended || m_state != Installed || !m_iconDone)
-        return;
+    // Only now is the folder the app's: an earlier icon would have made a
+    // folder of its own, or gone with the old one.
+    saveIcon();
     m_ended = true;
+    updateRecordTransfer();
     emit downloadFinished(this);
 }
 
 // ---- the icon --------------------------------------------------------------
 
-void DownloadThread::iconLoaded()
+// An icon already here is saved now; a late one follows without holding
+// back the report.
+void DownloadThread::saveIcon()
 {
-    if (m_ended || m_cancelled || m_iconDone || !m_app)
+    const QString address = m_app->iconPath();
+    if (!StoreUrls::isWebAddress(address))
         return;
-    // Saved once the folder is the app's: an early icon would make a folder
-    // of its own, or be lost with the old folder.
-    m_iconArrived = true;
-    if (m_state != Installed)
-        return;
-    const QPixmap *picture = m_app->rawIcon();
-    if (picture) {
-        if (!saveIcon(*picture))
-            return; // no folder for it yet
-    } else {
-        m_app->setIcon(QString());
-        m_iconDone = true;
-    }
-    finishIfComplete();
-}
-
-void DownloadThread::iconProbed(ImageService *service, QPixmap *pixmap)
-{
-    std::unique_ptr<QPixmap> picture(pixmap);
-    service->deleteLater();
-    if (m_ended || m_cancelled || m_iconDone || !m_app)
-        return;
-    if (m_app->rawIcon() || !picture || picture->isNull()) {
-        iconLoaded();
-        return;
-    }
-    // The record's own fetch is late; this copy looks the same.
-    const QPixmap scaled = picture->scaled(VelApp::IconSide, VelApp::IconSide,
-                                           Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    if (!saveIcon(scaled)) {
-        m_app->setIcon(QString());
-        m_iconDone = true;
-    }
-    finishIfComplete();
-}
-
-bool DownloadThread::saveIcon(const QPixmap &pixmap)
-{
-    const QString folder = m_folder;
-    if (m_state != Installed || folder.isEmpty())
-        return false;
-    const QString path = m_app->iconPath();
-    QString name = path.contains(QLatin1Char('/'))
-                       ? path.mid(path.lastIndexOf(QLatin1Char('/')) + 1)
-                       : QLatin1String(DefaultIconName);
-    if (!SafeName::isComponent(name))
-        name = QLatin1String(DefaultIconName);
-    const QDir dir(folder);
-    name = DownloadRules::numberedName(name, [&dir](const QString &n) { return dir.exists(n); });
-    const QString target = dir.filePath(name);
-    const bool saved = ImageService::savePixmap(pixmap, target);
-    m_app->setIcon(saved ? target : QString());
-    m_iconDone = true;
-    return true;
+    if (const QPixmap *picture = m_app->rawIcon())
+        m_app->setIcon(IconFollower::saveInto(m_folder, address, *picture));
+    else
+        new IconFollower(m_app, m_folder);
 }
 
 // ---- cancelling and failing ------------------------------------------------
@@ -400,6 +374,7 @@ void DownloadThread::cancel()
     if (m_ended)
         return;
     m_cancelled = true;
+    setFailure(DownloadFailure(DownloadFailure::Cause::Cancelled));
     fail(cleanupOnCancel());
 }
 
@@ -416,14 +391,33 @@ DownloadThread::Cleanup DownloadThread::cleanupOnCancel() const
     }
 }
 
-void DownloadThread::fail(Cleanup cleanup)
+void DownloadThread::fail(Cleanup cleanup, const DownloadFailure &failure)
 {
     if (m_ended)
         return;
+    setFailure(failure);
     stop(cleanup);
     qCInfo(lcInstall).noquote() << "Download of" << m_appId
                                 << (m_cancelled ? "cancelled" : "failed") << "in state" << m_state;
+    showFailure();
     emit downloadFailed(this);
+}
+
+// Shown without waiting for the answer: the download must not sit in a
+// dialog's event loop, where anything may delete it.
+void DownloadThread::showFailure()
+{
+    if (!m_failure.isShown())
+        return;
+    // Over the view that started the download, and gone with it.
+    QObject *owner = parent();
+    while (owner && !owner->isWidgetType())
+        owner = owner->parent();
+    auto *box = new VelMessageBox(m_failure.message(m_appName), VelMessageBox::Ok,
+                                  static_cast<QWidget *>(owner));
+    box->setObjectName(QStringLiteral("downloadFailureBox"));
+    connect(box, &QDialog::finished, box, &QObject::deleteLater);
+    box->open();
 }
 
 void DownloadThread::stop(Cleanup cleanup)
@@ -440,9 +434,8 @@ void DownloadThread::stopNetwork()
 {
     m_resolver->abort();
     // A reply that failed already has ended; it needs no abort.
-    NetworkFetch::release(m_reply, this, m_reply && m_reply->error() == QNetworkReply::NoError);
-    if (m_iconProbe)
-        m_iconProbe->deleteLater();
+    if (m_transfer && m_transfer->state() != PackageTransfer::State::Done)
+        m_transfer->abort(); // the .part goes
 }
 
 bool DownloadThread::stopRunningStep()
@@ -473,8 +466,13 @@ bool DownloadThread::stopRunningStep()
 
 void DownloadThread::failInstall(const QString &cause)
 {
-    m_installCause = cause;
-    fail(Cleanup::FileAndStaging);
+    failInstall(DownloadFailure::ofInstall(DownloadFailure::Cause::InstallFailed, cause));
+}
+
+void DownloadThread::failInstall(const DownloadFailure &failure)
+{
+    m_installCause = failure.installCause();
+    fail(Cleanup::FileAndStaging, failure);
 }
 
 void DownloadThread::cleanUp(Cleanup cleanup)
@@ -489,8 +487,10 @@ void DownloadThread::cleanUp(Cleanup cleanup)
 
 void DownloadThread::removeDownloadedFile()
 {
-    if (m_file) {
-        m_file->remove();
-        m_file.reset();
+    if (m_transfer && m_transfer->state() != PackageTransfer::State::Done)
+        m_transfer->abort();
+    if (m_haveFile) {
+        QFile::remove(m_filePath);
+        m_haveFile = false;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "install/downloadfailure.h"
+
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
@@ -9,23 +11,28 @@
 #include <atomic>
 #include <memory>
 
-class BufferedFile;
-class ImageService;
 class LinkResolver;
+class PackageTransfer;
 class QNetworkAccessManager;
-class QPixmap;
 class QThread;
 class StagedInstall;
 class VelLocalApp;
 
 // Carries one app from its download link to an installed folder under the
 // apps root: resolves the link to the file's address, downloads the file
-// into the working directory while the record shows the progress, unpacks a
-// ZIP archive (or copies an ".exe") into a staging folder beside the app's
-// folder, swaps it in and runs the app's own "setup.exe" (StagedInstall),
-// saves the icon there, and reports downloadFinished or downloadFailed, at
-// most one of them, through the event loop. A failed installation leaves an
-// installed app exactly as it was.
+// into the working directory (PackageTransfer: resumed after a break,
+// checked against the store's digest) while the record shows the progress,
+// unpacks a ZIP archive (or copies an ".exe") into a staging folder beside
+// the app's folder, swaps it in and runs the app's own "setup.exe"
+// (StagedInstall), saves the icon there once the new folder is committed,
+// and reports downloadFinished or downloadFailed, at most one of them,
+// through the event loop. A failed installation leaves an installed app
+// exactly as it was. A failure the user did not ask for is shown in one
+// message naming the app and the cause. The icon never holds back the
+// report: one that is late follows (IconFollower).
+//
+// The record's pauseRequested(), resumeRequested() and cancelRequested()
+// (from its tile) steer the download.
 //
 // Nothing here blocks the event loop: the network is read through signals,
 // unpacking and copying run on a worker thread and "setup.exe" runs as an
@@ -42,10 +49,8 @@ public:
         Installed = 3   // installed; the icon may still be on its way
     };
 
-    static constexpr const char *InstallFailedText =
-        "Can't install this application in your computer!";
+    static constexpr const char *InstallFailedText = DownloadFailure::CannotInstallText;
     static constexpr const char *SetupProgram = "setup.exe";
-    static constexpr const char *DefaultIconName = "icon.png";
     static constexpr const char *ExecutableSuffix = ".exe";
     // How long cancel() (and the end of the object) waits for the unpacking
     // worker, and for "setup.exe" to end after it was asked to.
@@ -62,6 +67,18 @@ public:
     // installed) and reports downloadFailed. Waits at most StopWaitMs for a
     // running step; nothing after a report.
     void cancel();
+    // Stops receiving and keeps what came; resume() asks for the rest.
+    void pause();
+    void resume();
+    bool isPaused() const;
+    qint64 receivedBytes() const;
+    // -1 while unknown.
+    qint64 totalBytes() const;
+
+    // Why the download failed; set by the step that failed, the first one
+    // set wins. Shown to the user unless it is their own cancel.
+    DownloadFailure failure() const { return m_failure; }
+    void setFailure(const DownloadFailure &failure);
 
     int state() const { return m_state; }
     // An archive is being unpacked, a file copied or the installer runs.
@@ -69,11 +86,13 @@ public:
     bool isCancelled() const { return m_cancelled; }
     // downloadFinished or downloadFailed has been reported.
     bool hasEnded() const { return m_ended; }
-    // The downloaded file in the working directory, once named.
+    // The downloaded file in the working directory, once named (it is
+    // written as this name followed by ".part" until it is complete).
     QString fileName() const { return m_fileName; }
     // Why the installation failed, in plain words (InstallCause); empty
     // when it did not fail or failed before it began.
     QString installFailureCause() const { return m_installCause; }
+    PackageTransfer *transfer() const { return m_transfer; }
 
     // Deletes a folder with all its content, inside the apps root only
     // (AppFolder::removeFolder).
@@ -97,13 +116,11 @@ private:
     };
 
     void linkResolved(const QString &address);
-    void downloadReadyRead();
-    void downloadProgress(qint64 received, qint64 total);
-    void fileReplyFinished();
-    bool chooseFile();
-    void iconLoaded();
-    void iconProbed(ImageService *service, QPixmap *pixmap);
-    bool saveIcon(const QPixmap &pixmap);
+    QString nameFile(const QNetworkReply &reply);
+    void transferProgressed(qint64 received, qint64 total);
+    void updateRecordTransfer();
+    void transferFailed();
+    void saveIcon();
 
     void install();
     void startWorker(const QString &extension);
@@ -113,10 +130,13 @@ private:
     void setupFailedToStart(QProcess::ProcessError error);
     void setupEnded(bool started, bool crashed, int exitCode);
     void completeInstall();
-    void finishIfComplete();
 
-    void fail(Cleanup cleanup);
+    void
+    fail(Cleanup cleanup,
+         const DownloadFailure &failure = DownloadFailure(DownloadFailure::Cause::Unspecified));
     void failInstall(const QString &cause);
+    void failInstall(const DownloadFailure &failure);
+    void showFailure();
     void stop(Cleanup cleanup);
     Cleanup cleanupOnCancel() const;
     void stopNetwork();
@@ -126,29 +146,27 @@ private:
 
     QPointer<VelLocalApp> m_app;
     QString m_appId;
+    QString m_appName;
     QString m_link;
     QNetworkAccessManager *m_manager = nullptr;
     LinkResolver *m_resolver = nullptr;
-    QPointer<QNetworkReply> m_reply;
-    std::unique_ptr<BufferedFile> m_file;
-    QString m_fileName; // in the working directory, numbered when taken
-    QString m_ownName;  // as the server named it
-    QString m_filePath; // absolute, for the worker
-    QString m_folder;   // the app folder, once the new one is in place
+    PackageTransfer *m_transfer = nullptr;
+    bool m_haveFile = false; // the whole file lies under m_fileName
+    QString m_fileName;      // in the working directory, numbered when taken
+    QString m_ownName;       // as the server named it
+    QString m_filePath;      // absolute, for the worker
+    QString m_folder;        // the app folder, once the new one is in place
     std::shared_ptr<StagedInstall> m_staged;
     QString m_installCause;
     int m_state = Requesting;
     bool m_cancelled = false;
     bool m_busy = false;
-    bool m_fileNameChosen = false;
-    bool m_iconDone = false;
-    bool m_iconArrived = false; // announced before the folder was the app's
     bool m_ended = false;
+    DownloadFailure m_failure;
     // A worker that did not stop in time leaves its clean-up to its end.
     Cleanup m_pendingCleanup = Cleanup::Nothing;
 
     QThread *m_worker = nullptr;
     std::shared_ptr<WorkerState> m_workerState;
     QProcess *m_setup = nullptr;
-    QPointer<ImageService> m_iconProbe;
 };

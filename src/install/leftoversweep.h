@@ -1,5 +1,7 @@
 #pragma once
 
+#include "install/packagetransfer.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,7 +17,8 @@ class VelLocalApp;
 class LeftoverSweep
 {
 public:
-    static constexpr const char *PartSuffix = ".part";
+    // What a download is written as until it is whole.
+    static constexpr const char *PartSuffix = PackageTransfer::PartSuffix;
 
     // Sweeps once the registry has been read: records are the apps it
     // holds. Downloads are removed at once, folders on a worker thread

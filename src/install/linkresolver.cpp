@@ -1,5 +1,6 @@
 #include "linkresolver.h"
 
+#include "app/velsettings.h"
 #include "install/downloadrules.h"
 #include "ws/networkfetch.h"
 #include "ws/storeurls.h"
@@ -10,7 +11,10 @@
 
 LinkResolver::LinkResolver(QNetworkAccessManager *manager, QObject *parent)
     : QObject(parent), m_manager(manager)
-{}
+{
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, &LinkResolver::deadlinePassed);
+}
 
 LinkResolver::~LinkResolver()
 {
@@ -22,6 +26,7 @@ void LinkResolver::resolve(const QString &link)
     abort();
     m_pageText.clear();
     m_tooLarge = false;
+    m_noAnswer = false;
     if (!StoreUrls::isWebAddress(link)) {
         QTimer::singleShot(0, this, [this] { emit resolved(QString()); });
         return;
@@ -29,10 +34,12 @@ void LinkResolver::resolve(const QString &link)
     m_reply = m_manager->get(NetworkFetch::request(link));
     connect(m_reply, &QNetworkReply::readyRead, this, &LinkResolver::catchReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &LinkResolver::pageFinished);
+    m_deadline.start(VelSettings::wsTimeoutSeconds() * NetworkFetch::MillisecondsPerSecond);
 }
 
 void LinkResolver::abort()
 {
+    m_deadline.stop();
     NetworkFetch::release(m_reply, this, true);
 }
 
@@ -56,6 +63,7 @@ void LinkResolver::pageFinished()
     if (!m_tooLarge)
         catchReadyRead();
     const QNetworkReply *reply = NetworkFetch::release(m_reply, this, false);
+    m_noAnswer = !m_tooLarge && NetworkFetch::httpStatus(reply) == 0;
     if (m_tooLarge || reply->error() != QNetworkReply::NoError ||
         DownloadRules::isErrorStatus(NetworkFetch::httpStatus(reply))) {
         finish(QString());
@@ -65,8 +73,18 @@ void LinkResolver::pageFinished()
     finish(StoreUrls::isWebAddress(address) ? address : QString());
 }
 
+void LinkResolver::deadlinePassed()
+{
+    if (!m_reply)
+        return;
+    m_noAnswer = true;
+    NetworkFetch::release(m_reply, this, true);
+    finish(QString());
+}
+
 void LinkResolver::finish(const QString &address)
 {
+    m_deadline.stop();
     m_pageText.clear();
     emit resolved(address);
 }

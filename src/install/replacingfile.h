@@ -11,12 +11,20 @@
 class ReplacingFile
 {
 public:
+    enum class Flush
+    {
+        No,
+        // The file's bytes reach the disk before the rename, and the rename
+        // (its folder) after it: what is replaced survives a power cut.
+        ToDisk
+    };
+
     explicit ReplacingFile(const QString &target);
 
     // The whole of `bytes` in place of the target, which keeps its
     // permissions. A target that is a link, and every target where a rename
     // over it is not atomic, is written through QSaveFile instead.
-    static bool replace(const QString &target, const QByteArray &bytes);
+    static bool replace(const QString &target, const QByteArray &bytes, Flush flush = Flush::No);
 
     bool open();
     bool write(const char *data, qint64 size);
@@ -30,4 +38,5 @@ private:
     QTemporaryFile m_temp;
     bool m_failed = false;
     bool m_keepPermissions = false;
+    Flush m_flush = Flush::No;
 };

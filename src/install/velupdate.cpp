@@ -3,12 +3,13 @@
 #include "app/logcategories.h"
 #include "app/windowdrag.h"
 
-#include "install/bufferedfile.h"
 #include "install/downloadrules.h"
 #include "install/linkresolver.h"
-#include "ws/networkfetch.h"
+#include "install/packagetransfer.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -76,15 +77,28 @@ VelUpdate::VelUpdate(const QString &text, const QString &link, QWidget *parent)
     m_resolver->resolve(link);
 }
 
-VelUpdate::~VelUpdate()
-{
-    dropReply();
-}
+VelUpdate::~VelUpdate() = default;
 
 qint64 VelUpdate::receivedBytes() const
 {
-    return m_file ? m_file->size() : 0;
+    return m_transfer ? m_transfer->receivedBytes() : 0;
 }
+
+namespace {
+// The release and its .part can be written where they go.
+bool canWriteRelease(const QString &target)
+{
+    const QFileInfo existing(target);
+    if (existing.exists() && !existing.isFile())
+        return false;
+    QFile part(target + QLatin1String(PackageTransfer::PartSuffix));
+    part.remove(); // a stale one, or a link
+    if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    part.close();
+    return part.remove();
+}
+} // namespace
 
 void VelUpdate::addressResolved(const QString &address)
 {
@@ -95,51 +109,31 @@ void VelUpdate::addressResolved(const QString &address)
         end(NoFileAddress);
         return;
     }
-    m_file = std::make_unique<BufferedFile>(QDir::current().filePath(ReleaseFileName));
-    if (!m_file->createOrTruncate()) {
-        m_file.reset();
+    const QString target = QDir::current().absoluteFilePath(QLatin1String(ReleaseFileName));
+    if (!canWriteRelease(target)) {
         end(CannotCreateFile);
         return;
     }
-    m_reply = m_manager.get(NetworkFetch::request(address));
-    connect(m_reply, &QNetworkReply::readyRead, this, &VelUpdate::downloadReadyRead);
-    connect(m_reply, &QNetworkReply::downloadProgress, this, &VelUpdate::downloadProgress);
-    connect(m_reply, &QNetworkReply::finished, this, &VelUpdate::downloadFinished);
-}
-
-void VelUpdate::downloadReadyRead()
-{
-    if (m_cancelled || m_ended || !m_file || !m_reply)
-        return;
-    // An error page is no release; and a failed write leaves no release.
-    if (DownloadRules::isErrorStatus(NetworkFetch::httpStatus(m_reply)) ||
-        !m_file->append(m_reply->readAll())) {
-        dropReply();
-        end(DownloadFailed);
-    }
+    m_transfer = new PackageTransfer(
+        &m_manager, address, [target](const QNetworkReply &) { return target; }, this);
+    connect(m_transfer, &PackageTransfer::progressed, this, &VelUpdate::downloadProgress);
+    connect(m_transfer, &PackageTransfer::failed, this, &VelUpdate::downloadFailed);
+    connect(m_transfer, &PackageTransfer::finished, this, [this] { end(Downloaded); });
+    m_transfer->start();
 }
 
 void VelUpdate::downloadProgress(qint64 received, qint64 total)
 {
+    // Lower only when the file really started again.
     const int pc = DownloadRules::percentage(received, total);
-    if (!m_cancelled && pc >= 0 && pc <= MaxShownPercentage)
-        m_progress->setValue(pc);
+    if (!m_cancelled && pc >= 0)
+        m_progress->setValue(qMin(pc, int(MaxShownPercentage)));
 }
 
-void VelUpdate::downloadFinished()
+void VelUpdate::downloadFailed()
 {
-    if (m_ended || !m_reply)
-        return;
-    downloadReadyRead();
-    if (m_ended)
-        return;
-    const QNetworkReply *reply = NetworkFetch::release(m_reply, this, false);
-    if (!m_file || reply->error() != QNetworkReply::NoError ||
-        DownloadRules::isErrorStatus(NetworkFetch::httpStatus(reply)) || !m_file->close()) {
-        end(DownloadFailed); // what was received stays
-        return;
-    }
-    end(Downloaded);
+    m_failureReason = m_transfer->failure().reason();
+    end(DownloadFailed);
 }
 
 void VelUpdate::cancelClicked()
@@ -148,11 +142,8 @@ void VelUpdate::cancelClicked()
         return;
     m_cancelled = true;
     m_resolver->abort();
-    dropReply();
-    if (m_file) {
-        m_file->remove();
-        m_file.reset();
-    }
+    if (m_transfer)
+        m_transfer->abort(); // the .part goes
     end(Cancelled);
 }
 
@@ -166,11 +157,6 @@ void VelUpdate::reject()
     cancelClicked();
 }
 
-void VelUpdate::dropReply()
-{
-    NetworkFetch::release(m_reply, this, true);
-}
-
 void VelUpdate::end(int result)
 {
     if (m_ended)
@@ -178,8 +164,6 @@ void VelUpdate::end(int result)
     m_ended = true;
     m_result = result;
     qCInfo(lcUpdate) << "Downloading the new release ended with result" << result;
-    if (m_file && result != Cancelled)
-        m_file->close();
     // A result known before exec() has started ends the dialog as it opens.
     if (isVisible())
         done(result);

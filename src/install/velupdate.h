@@ -2,21 +2,20 @@
 
 #include <QDialog>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPoint>
-#include <QPointer>
 #include <QString>
 
-#include <memory>
-
-class BufferedFile;
 class LinkResolver;
+class PackageTransfer;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 
 // Downloads a new release of the client into "Release.zip" in the working
-// directory, showing the progress. exec() returns an UpdateResult.
+// directory, showing the progress. exec() returns an UpdateResult. The file
+// is written as "Release.zip.part" and takes its name only when it is whole
+// and matches the store's digest; breaks are taken up again by themselves
+// (PackageTransfer).
 class VelUpdate : public QDialog
 {
     Q_OBJECT
@@ -39,6 +38,9 @@ public:
 
     // Bytes of the release received so far.
     qint64 receivedBytes() const;
+    // Why the download failed, one sentence; empty when it did not.
+    QString failureReason() const { return m_failureReason; }
+    PackageTransfer *transfer() const { return m_transfer; }
 
 public slots:
     void cancelClicked();
@@ -54,11 +56,9 @@ protected:
 
 private:
     void addressResolved(const QString &address);
-    void downloadReadyRead();
     void downloadProgress(qint64 received, qint64 total);
-    void downloadFinished();
+    void downloadFailed();
     void end(int result);
-    void dropReply();
 
     QLabel *m_background = nullptr;
     QLabel *m_text = nullptr;
@@ -68,8 +68,8 @@ private:
     QProgressBar *m_progress = nullptr;
     QNetworkAccessManager m_manager;
     LinkResolver *m_resolver = nullptr;
-    QPointer<QNetworkReply> m_reply;
-    std::unique_ptr<BufferedFile> m_file;
+    PackageTransfer *m_transfer = nullptr;
+    QString m_failureReason;
     QPoint m_dragOffset;
     bool m_movedBySystem = false;
     bool m_cancelled = false;

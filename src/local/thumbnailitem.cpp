@@ -1,10 +1,12 @@
 #include "local/thumbnailitem.h"
 
+#include "local/tiledownloadcontrol.h"
 #include "model/velapp.h"
 #include "model/velglobalapp.h"
 #include "model/vellocalapp.h"
 #include "store/ratingbar.h"
 
+#include <QContextMenuEvent>
 #include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
@@ -90,11 +92,8 @@ ThumbnailItem::ThumbnailItem(VelApp *app, int index, QSize size, QWidget *parent
     if (auto *store = qobject_cast<VelGlobalApp *>(app)) {
         m_ratingBar = new RatingBar(store->rate(), w, h - RatingHeightReserve, this, false);
         m_ratingBar->move(RatingX, RatingY);
-        if (store->updateAvailable()) {
-            m_updateLabel = new QLabel(QStringLiteral("UPDATE"), this);
-            m_updateLabel->setGeometry(UpdateX, UpdateY, UpdateWidth, UpdateHeight);
-            m_updateLabel->setStyleSheet(QString::fromLatin1(UpdateStyle));
-        }
+        if (store->updateAvailable())
+            showUpdateMarker(UpdateY);
     } else if (auto *local = qobject_cast<VelLocalApp *>(app)) {
         m_progressLabel = new QLabel(this);
         m_progressLabel->setGeometry((w - ProgressWidth) / 2, ProgressY, ProgressWidth,
@@ -110,10 +109,29 @@ ThumbnailItem::ThumbnailItem(VelApp *app, int index, QSize size, QWidget *parent
 
     setFocusPolicy(Qt::WheelFocus);
     setToolTip(hoverText(app->name(), app->version(), app->description()));
+    if (auto *local = qobject_cast<VelLocalApp *>(app))
+        m_downloadControl = new TileDownloadControl(local, this);
 
     m_executeTimer.setInterval(ExecutePauseMs);
     m_executeTimer.setSingleShot(true);
     connect(&m_executeTimer, &QTimer::timeout, this, &ThumbnailItem::timerTimeOut);
+}
+
+void ThumbnailItem::showUpdateMarker(int y)
+{
+    if (!m_updateLabel) {
+        m_updateLabel = new QLabel(QStringLiteral("UPDATE"), this);
+        m_updateLabel->setStyleSheet(QString::fromLatin1(UpdateStyle));
+        m_updateLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_updateLabel->setGeometry(UpdateX, y, UpdateWidth, UpdateHeight);
+    m_updateLabel->show();
+}
+
+void ThumbnailItem::markUpdate()
+{
+    // Above the progress strip, which shows while the update runs.
+    showUpdateMarker(ProgressY - UpdateHeight - 1);
 }
 
 QFont ThumbnailItem::titleFont()
@@ -289,6 +307,9 @@ void ThumbnailItem::keyPressEvent(QKeyEvent *ev)
         requestRun();
         return;
     }
+    if (ev->key() == Qt::Key_Menu && m_downloadControl &&
+        m_downloadControl->showMenu(mapToGlobal(rect().center())))
+        return;
     // The panel moves the focus on arrows; other keys may matter to the window.
     if (!isArrowKey(ev->key()))
         ev->ignore();
@@ -321,4 +342,10 @@ void ThumbnailItem::focusOutEvent(QFocusEvent *ev)
     m_titleLabel->setStyleSheet(QString::fromLatin1(UnfocusedTitleStyle));
     setStyleSheet(QString::fromLatin1(UnfocusedTileStyle));
     update();
+}
+
+void ThumbnailItem::contextMenuEvent(QContextMenuEvent *ev)
+{
+    if (m_discarded || !m_downloadControl || !m_downloadControl->showMenu(ev->globalPos()))
+        ev->ignore();
 }

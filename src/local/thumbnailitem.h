@@ -10,10 +10,13 @@
 
 class QLabel;
 class RatingBar;
+class TileDownloadControl;
 
 // The tile of one app: picture, shortened name, hover text; for store apps a
 // rating and an update marker, for installed apps a download progress strip.
-// Turns the user's gestures into run requests and drag reports.
+// Turns the user's gestures into run requests and drag reports. A
+// downloading app's tile has a menu (right click, or the Menu key) to pause,
+// resume or cancel the download (TileDownloadControl).
 class ThumbnailItem : public QWidget
 {
     Q_OBJECT
@@ -49,8 +52,12 @@ public:
     QLabel *iconLabel() const { return m_iconLabel; }
     QLabel *titleLabel() const { return m_titleLabel; }
     QLabel *updateLabel() const { return m_updateLabel; }
+    // Marks an installed app's tile as one with an update in the store.
+    void markUpdate();
     QLabel *progressLabel() const { return m_progressLabel; }
     RatingBar *ratingBar() const { return m_ratingBar; }
+    // Installed apps only.
+    TileDownloadControl *downloadControl() const { return m_downloadControl; }
 
     QSize sizeHint() const override { return m_tileSize; }
 
@@ -87,11 +94,13 @@ protected:
     void focusOutEvent(QFocusEvent *ev) override;
     // Draws the style sheet's background (the focused tile's grey).
     void paintEvent(QPaintEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *ev) override;
 
 private:
     void requestRun();
     void showIcon(bool scaled);
     void updateProgress();
+    void showUpdateMarker(int y);
 
     QLabel *m_iconLabel = nullptr;
     QLabel *m_titleLabel = nullptr;
@@ -103,6 +112,7 @@ private:
     RatingBar *m_ratingBar = nullptr;
     QLabel *m_backgroundLabel = nullptr;
     QLabel *m_progressLabel = nullptr;
+    TileDownloadControl *m_downloadControl = nullptr;
     QTimer m_executeTimer;
     bool m_singleClickExecute = false;
     bool m_executePending = false;

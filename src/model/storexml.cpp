@@ -3,6 +3,7 @@
 #include "install/replacingfile.h"
 #include "model/latin1text.h"
 #include "model/storexmlpreload.h"
+#include "model/storexmlwriter.h"
 
 #include <QDebug>
 #include <QDir>
@@ -259,7 +260,17 @@ QByteArray StoreXml::composeFile(const QList<Record> &records)
 
 QString StoreXml::prepareLine(QString decodedLine)
 {
-    decodedLine.replace(QLatin1String("//"), QLatin1String("\\\\"));
+    // A secure address keeps its "//", so that an icon still on its way
+    // when the registry was saved is fetched again at the next start.
+    const QLatin1String secure("https://");
+    if (decodedLine.contains(secure)) {
+        QStringList parts = decodedLine.split(secure);
+        for (QString &part : parts)
+            part.replace(QLatin1String("//"), QLatin1String("\\\\"));
+        decodedLine = parts.join(secure);
+    } else {
+        decodedLine.replace(QLatin1String("//"), QLatin1String("\\\\"));
+    }
     decodedLine.replace(LineBreakTag, QLatin1String("&lt;br /&gt;"));
     decodedLine.replace(QLatin1String("&"), QLatin1String("&amp;"));
     return decodedLine;
@@ -395,6 +406,8 @@ bool StoreXml::load(const QString &path)
     m_loadFailed = false;
     m_badCopyPath.clear();
     m_unreadableMessage.clear();
+    // This process's own saves still on their way to the file come first.
+    StoreXmlWriter::waitForWritesTo(path);
     const QString key = stateKey(path);
     fileStates().remove(key);
     QByteArray bytes;
@@ -478,25 +491,31 @@ void StoreXml::takeRecords(const QList<Record> &records, const QHash<QString, QI
 
 bool StoreXml::save(const QString &path) const
 {
+    QList<Record> records;
+    records.reserve(m_apps.size());
+    for (const VelLocalApp *app : m_apps)
+        records.append(recordOf(*app));
+    QByteArray bytes;
+    return fileFor(path, std::move(records), &bytes) && replaceFile(path, bytes);
+}
+
+bool StoreXml::fileFor(const QString &path, QList<Record> records, QByteArray *bytes)
+{
     const FileState state = fileStates().value(stateKey(path));
     if (state.unreadable)
         return false;
-    QList<Record> records;
-    records.reserve(m_apps.size() + state.heldBack.size());
+    records.reserve(records.size() + state.heldBack.size());
     QSet<QString> ids;
-    for (const VelLocalApp *app : m_apps) {
-        records.append(recordOf(*app));
-        ids.insert(app->id());
-    }
+    for (const Record &r : std::as_const(records))
+        ids.insert(r.id);
     // A kept record of an app that is in the list again (installed anew) is
     // the old copy of it.
     for (const Record &r : state.heldBack) {
         if (r.id.isEmpty() || !ids.contains(r.id))
             records.append(r);
     }
-    const QByteArray bytes = composeFile(records);
-
-    return replaceFile(path, bytes);
+    *bytes = composeFile(records);
+    return true;
 }
 
 // The old file stays in place until the new one is complete. The registry is

@@ -82,6 +82,10 @@ public:
     // load kept aside; false when it cannot be written or the last load
     // found it unreadable.
     bool save(const QString &path) const;
+    // The bytes save() writes to the file for these records (with those its
+    // last load kept aside), for a caller that writes them itself; false
+    // when the file is not to be written.
+    static bool fileFor(const QString &path, QList<Record> records, QByteArray *bytes);
 
     void addApp(VelLocalApp *app);
     QList<VelLocalApp *> apps() const { return m_apps; }

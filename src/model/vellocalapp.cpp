@@ -54,3 +54,17 @@ void VelLocalApp::finishDownload(const QString &dirPath)
     m_downloadedPercentage = FullPercentage;
     setDownloading(false);
 }
+
+void VelLocalApp::setTransfer(const Transfer &transfer)
+{
+    if (transfer == m_transfer)
+        return;
+    m_transfer = transfer;
+    emit changeTransfer();
+}
+
+void VelLocalApp::setInstalledIcon(const QString &path)
+{
+    setIcon(path);
+    emit installedIconChanged();
+}

@@ -3,10 +3,12 @@
 #include "app/velsettings.h"
 #include "install/appfolder.h"
 #include "install/downloadthread.h"
+#include "local/thumbnailitem.h"
 #include "local/velfavpanel.h"
 #include "local/velpanel.h"
 #include "model/velglobalapp.h"
 #include "model/vellocalapp.h"
+#include "view/appuninstalls.h"
 #include "view/hometiles.h"
 
 #include <QFile>
@@ -26,7 +28,12 @@ void removeSavedIcon(const QString &path)
 
 DownloadCoordinator::DownloadCoordinator(HomeTiles &home, QObject *parent)
     : QObject(parent), m_home(home)
-{}
+{
+    connect(&home.uninstalls(), &AppUninstalls::ended, this, &DownloadCoordinator::uninstallEnded);
+    home.setInstalledStandIn([this](const VelLocalApp &app, StoreXml::Record &record) {
+        return asInstalled(app, record);
+    });
+}
 
 DownloadCoordinator::~DownloadCoordinator()
 {
@@ -37,6 +44,7 @@ void DownloadCoordinator::abandonAll()
 {
     const QList<DownloadThread *> downloads = findChildren<DownloadThread *>();
     m_downloads.clear();
+    m_waiting.clear();
     for (DownloadThread *download : downloads) {
         download->disconnect(this);
         delete download;
@@ -57,6 +65,7 @@ DownloadCoordinator::prepareUpdate(VelLocalApp *record, VelGlobalApp &store, int
         m_downloads.removeOne(old);
         drop(old);
     }
+    takeWaiting(record->id());
     // Remembered at the start of an update, not of a restart of one.
     if (!record->isDownloading())
         m_updating.insert(record->id(), {record->version(), record->iconPath()});
@@ -98,11 +107,90 @@ DownloadCoordinator::Target DownloadCoordinator::prepareNew(VelGlobalApp &store)
 
 void DownloadCoordinator::start(VelLocalApp *record, const QString &url)
 {
+    // The uninstall deletes the app's folder when it ends: a download
+    // installed before then would go with it.
+    if (m_home.uninstalls().isRunning(record->id())) {
+        m_waiting.append({record, url});
+        showWaiting(record, true);
+        // Cancel from the tile's menu reaches a download only once it runs.
+        connect(record, &VelLocalApp::cancelRequested, this,
+                [this, id = record->id()] { discardWaiting(id); });
+        return;
+    }
+    begin(record, url);
+}
+
+void DownloadCoordinator::begin(VelLocalApp *record, const QString &url)
+{
     auto *download = new DownloadThread(record, url, this);
     connect(download, &DownloadThread::downloadFailed, this, &DownloadCoordinator::downloadFailed);
     connect(download, &DownloadThread::downloadFinished, this,
             &DownloadCoordinator::downloadFinished);
+    // A late icon is saved into the folder after the report: the registry
+    // is written again to name it.
+    connect(record, &VelLocalApp::installedIconChanged, this, &DownloadCoordinator::saveRegistry,
+            Qt::UniqueConnection);
     m_downloads.append(download);
+}
+
+void DownloadCoordinator::saveRegistry()
+{
+    m_home.save();
+}
+
+void DownloadCoordinator::uninstallEnded(const QString &id)
+{
+    for (const Waiting &waiting : takeWaiting(id)) {
+        if (!waiting.record)
+            continue;
+        showWaiting(waiting.record, false);
+        begin(waiting.record, waiting.url);
+    }
+}
+
+QList<DownloadCoordinator::Waiting> DownloadCoordinator::takeWaiting(const QString &id)
+{
+    QList<Waiting> taken;
+    for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+        if (it->record && it->record->id() != id) {
+            ++it;
+            continue;
+        }
+        if (it->record)
+            taken.append(*it);
+        it = m_waiting.erase(it);
+    }
+    return taken;
+}
+
+bool DownloadCoordinator::isWaiting(const QString &id) const
+{
+    for (const Waiting &waiting : m_waiting) {
+        if (waiting.record && waiting.record->id() == id)
+            return true;
+    }
+    return false;
+}
+
+// A waiting download has nothing to undo: it goes as a failed one does.
+void DownloadCoordinator::discardWaiting(const QString &id)
+{
+    for (const Waiting &waiting : takeWaiting(id)) {
+        m_home.removeTileOf(waiting.record);
+        m_home.forgetRecord(waiting.record);
+    }
+}
+
+void DownloadCoordinator::showWaiting(VelLocalApp *record, bool waiting) const
+{
+    ThumbnailItem *tile = m_home.tileOf(record);
+    if (!tile)
+        return;
+    QString tip =
+        ThumbnailItem::hoverText(record->name(), record->version(), record->description());
+    if (waiting)
+        tip += QLatin1String("<br /><br />") + QLatin1String(WaitingText);
+    tile->setToolTip(tip);
 }
 
 void DownloadCoordinator::drop(DownloadThread *download)
@@ -142,6 +230,19 @@ bool DownloadCoordinator::restoreInstalled(VelLocalApp *app)
     return true;
 }
 
+// While an installed app updates, the registry keeps it as it was: a client
+// that ends before the update completes still has the app.
+bool DownloadCoordinator::asInstalled(const VelLocalApp &app, StoreXml::Record &record) const
+{
+    const auto found = m_updating.constFind(app.id());
+    if (found == m_updating.constEnd() || !app.isDownloading())
+        return false;
+    record = StoreXml::recordOf(app);
+    record.version = found->version;
+    record.iconPath = found->iconPath;
+    return true;
+}
+
 void DownloadCoordinator::failed(DownloadThread *download)
 {
     VelLocalApp *app = download->app();
@@ -162,16 +263,25 @@ DownloadThread *DownloadCoordinator::downloadOf(const QString &id) const
     return nullptr;
 }
 
-void DownloadCoordinator::stopFor(const VelApp *app) const
+void DownloadCoordinator::stopFor(const VelApp *app)
 {
     if (!app)
         return;
-    if (DownloadThread *download = downloadOf(app->id()))
+    if (isWaiting(app->id()))
+        discardWaiting(app->id());
+    else if (DownloadThread *download = downloadOf(app->id()))
         download->cancel();
 }
 
 void DownloadCoordinator::stopAll()
 {
+    while (!m_waiting.isEmpty()) {
+        const QPointer<VelLocalApp> record = m_waiting.constFirst().record;
+        if (record)
+            discardWaiting(record->id());
+        else
+            m_waiting.removeFirst();
+    }
     const QList<DownloadThread *> downloads = m_downloads;
     m_downloads.clear();
     for (DownloadThread *download : downloads)

@@ -1,13 +1,14 @@
 #include "view/hometiles.h"
 
 #include "app/velmessagebox.h"
-#include "install/appuninstaller.h"
 #include "install/leftoversweep.h"
 #include "local/thumbnailitem.h"
 #include "local/velfavpanel.h"
 #include "local/velpanel.h"
 #include "model/storexml.h"
+#include "model/storexmlwriter.h"
 #include "model/vellocalapp.h"
+#include "view/appuninstalls.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -38,7 +39,11 @@ HomeTiles::HomeTiles(QWidget *view, int favouriteSlots) : m_view(view)
     m_favourites = new VelFavPanel(favouriteSlots, view);
     m_favourites->setObjectName(QStringLiteral("favPanel"));
     m_favourites->move(FavPanelPosition);
+    m_uninstalls = new AppUninstalls(view);
+    m_writer = std::make_unique<StoreXmlWriter>();
 }
+
+HomeTiles::~HomeTiles() = default;
 
 void HomeTiles::switchTo(int page)
 {
@@ -88,13 +93,12 @@ void HomeTiles::load()
     }
 }
 
-void HomeTiles::save() const
+QList<VelLocalApp *> HomeTiles::installedApps() const
 {
-    StoreXml xml;
-    const auto take = [&xml](VelApp *app) {
-        VelLocalApp *local = asLocal(app);
-        if (local && local->downloadedPercentage() >= VelLocalApp::FullPercentage)
-            xml.addApp(local);
+    QList<VelLocalApp *> apps;
+    const auto take = [&apps](VelApp *app) {
+        if (VelLocalApp *local = asLocal(app))
+            apps.append(local);
     };
     for (VelPanel *page : m_pages) {
         for (int row = 0; row < page->rowCount(); ++row) {
@@ -104,7 +108,24 @@ void HomeTiles::save() const
     }
     for (int slot = FavFirstSlot + 1; slot < FavLastSlot; ++slot)
         take(m_favourites->appAt(slot));
-    xml.save(QLatin1String(StoreXml::FileName));
+    return apps;
+}
+
+// The records are the GUI thread's: the file's bytes are made here, and
+// only writing them waits for the disk.
+void HomeTiles::save() const
+{
+    QList<StoreXml::Record> records;
+    for (const VelLocalApp *local : installedApps()) {
+        StoreXml::Record record;
+        if (local->downloadedPercentage() >= VelLocalApp::FullPercentage)
+            records.append(StoreXml::recordOf(*local));
+        else if (m_standIn && m_standIn(*local, record))
+            records.append(record);
+    }
+    QByteArray bytes;
+    if (StoreXml::fileFor(QLatin1String(StoreXml::FileName), std::move(records), &bytes))
+        m_writer->write(QLatin1String(StoreXml::FileName), bytes);
 }
 
 VelLocalApp *HomeTiles::findLocalApp(const QString &id) const
@@ -140,6 +161,19 @@ void HomeTiles::removeTileOf(VelLocalApp *app) const
         m_pages[page]->discardAt(row, column);
 }
 
+ThumbnailItem *HomeTiles::tileOf(const VelLocalApp *app) const
+{
+    int slot = -1;
+    if (m_favourites->findApp(app->id(), slot) && m_favourites->appAt(slot) == app)
+        return m_favourites->tileAt(slot);
+    const int page = app->panelIndex();
+    int row = -1;
+    int column = -1;
+    if (page >= 0 && page < PageCount && m_pages[page]->findApp(app->id(), row, column))
+        return m_pages[page]->tileAt(row, column);
+    return nullptr;
+}
+
 void HomeTiles::forgetRecord(VelApp *app)
 {
     for (VelApp *&entry : m_searchResults) {
@@ -154,9 +188,7 @@ void HomeTiles::uninstall(VelLocalApp *app)
 {
     if (!app)
         return;
-    auto *uninstaller = new AppUninstaller(m_view);
-    QObject::connect(uninstaller, &AppUninstaller::finished, uninstaller, &QObject::deleteLater);
-    uninstaller->uninstall(app->id(), app->dirPath());
+    m_uninstalls->start(app->id(), app->dirPath());
     forgetRecord(app);
 }
 

@@ -8,6 +8,7 @@
 #include "local/pagebuttons.h"
 #include "local/searchbar.h"
 #include "local/thumbnailitem.h"
+#include "local/upgradeappswidget.h"
 #include "local/velfavpanel.h"
 #include "local/velpanel.h"
 #include "model/velglobalapp.h"
@@ -129,6 +130,8 @@ void MainView::buildCollaborators()
     m_dragDrop = new TileDragDrop(this, m_background, *m_home, *m_apps, *m_downloads);
     m_selfUpdate = new SelfUpdateOffer(this, *m_downloads, *m_apps);
     connect(m_selfUpdate, &SelfUpdateOffer::closeProgram, this, &MainView::closeProgram);
+    m_updates = new AppUpdates(this, *m_home, *m_downloads, *m_apps, m_controls->listSelector());
+    connect(m_updates, &AppUpdates::listChanged, this, &MainView::updatesListChanged);
 }
 
 void MainView::buildBuiltInApps()
@@ -170,6 +173,8 @@ void MainView::setFavFirst(VelApp *app)
 {
     if (m_home->favourites()->appAt(FavFirstSlot) != app)
         m_home->favourites()->placeApp(app, FavFirstSlot);
+    if (m_updates)
+        m_updates->setStoreTileShown(app == m_storeApp.get());
 }
 
 void MainView::setFavDragEnabled(bool on)
@@ -204,7 +209,8 @@ void MainView::attachPage()
             connect(online, &OnlineStoreWidget::sessionExpired, this, &MainView::sessionExpired,
                     Qt::UniqueConnection);
     }
-    m_controls->showSignedIn(page->isOnline() || page->kind() == VelAppWidget::KindAppInfo);
+    m_controls->showSignedIn(page->isOnline() || page->kind() == VelAppWidget::KindAppInfo ||
+                             page->kind() == VelAppWidget::KindUpgrade);
     if (page->kind() == VelAppWidget::KindAppInfo)
         connect(page, &VelAppWidget::hasUpdate, this, &MainView::hasUpdate, Qt::UniqueConnection);
     if (auto *local = qobject_cast<LocalGridAppWidget *>(page)) {
@@ -398,6 +404,27 @@ void MainView::openCq()
     current->showNext();
 }
 
+// The updates list opens at once with what is known; the page opens again
+// when a check finds other apps.
+void MainView::openUpdates()
+{
+    QPointer<VelAppWidget> shown = m_currentPage.data();
+    VelAppWidget *page = m_updates->createPage(shown ? shown->app() : m_storeApp.get(), this);
+    m_listEntry = ListUpdates;
+    m_currentPage = page;
+    if (shown)
+        shown->closeChain();
+    attachPage();
+}
+
+void MainView::updatesListChanged()
+{
+    if (m_navigationLocked || !m_currentPage || m_currentPage->kind() != VelAppWidget::KindUpgrade)
+        return;
+    lockNavigation();
+    openUpdates();
+}
+
 void MainView::backClicked()
 {
     if (!m_currentPage || m_navigationLocked)
@@ -495,6 +522,11 @@ void MainView::selectionChanged(int index)
     QPointer<VelAppWidget> shown = m_currentPage.data();
     shown->hide();
     setControlsEnabled(false);
+    if (index == ListUpdates) {
+        openUpdates();
+        m_updates->check(m_userId, m_token);
+        return;
+    }
 
     QPointer<OnlineStoreWidget> page =
         StoreListPages::listPage(index, shown->app(), m_userId, m_token, this);
@@ -644,6 +676,8 @@ void MainView::successLogin(QString userId, QString token)
     attachPage();
     m_controls->listSelector()->setCurrentIndex(ListAll);
     m_controls->listSelector()->show();
+    // After the offer of a newer client, never before it.
+    m_updates->check(m_userId, m_token);
 }
 
 void MainView::logoutClicked()

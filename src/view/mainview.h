@@ -11,6 +11,7 @@
 
 #include "store/storepagehost.h"
 #include "view/appprocesses.h"
+#include "view/appupdates.h"
 #include "view/downloadcoordinator.h"
 #include "view/hometiles.h"
 #include "view/selfupdateoffer.h"
@@ -93,8 +94,11 @@ public:
         ListTopRated = StoreListPages::TopRated,
         ListTopDownloaded = StoreListPages::TopDownloaded,
         ListLatest = StoreListPages::Latest,
-        ListCategories = StoreListPages::Categories
+        ListCategories = StoreListPages::Categories,
+        ListUpdates = AppUpdates::SelectorEntry
     };
+    // The store's six lists keep their places; the updates come after them.
+    static_assert(ListUpdates == ListCategories + 1);
 
     explicit MainView(QWidget *parent = nullptr);
     ~MainView() override;
@@ -161,6 +165,7 @@ public:
     VelLocalApp *cqApp() const { return m_cqApp.get(); }
     const QList<VelApp *> &localSearchResults() const { return m_home->searchResults(); }
     bool isNavigationLocked() const { return m_navigationLocked; }
+    AppUpdates *updates() const { return m_updates; }
 
 signals:
     void closeProgram();
@@ -244,6 +249,8 @@ private:
     void openStoreFrontPage();
     void openSignInPage(LoginPage *page);
     void openCq();
+    void openUpdates();
+    void updatesListChanged();
     void searchLocal(const QString &pattern);
     void searchOnline(const QString &pattern);
     void reloadPreviousPage(VelAppWidget *page);
@@ -264,6 +271,7 @@ private:
     DownloadCoordinator *m_downloads = nullptr;
     TileDragDrop *m_dragDrop = nullptr;
     SelfUpdateOffer *m_selfUpdate = nullptr;
+    AppUpdates *m_updates = nullptr;
     std::unique_ptr<VelLocalApp> m_storeApp;
     std::unique_ptr<VelLocalApp> m_homeApp;
     std::unique_ptr<VelLocalApp> m_searchApp;

@@ -106,6 +106,7 @@ int SelfUpdateOffer::startSelfUpdate(const Session &session, const QString &syst
     const int result = dialog->exec();
     if (!self)
         return -1;
+    const QString reason = dialog ? dialog->failureReason() : QString();
     delete dialog.data();
     switch (result) {
     case VelUpdate::Downloaded:
@@ -118,7 +119,8 @@ int SelfUpdateOffer::startSelfUpdate(const Session &session, const QString &syst
         return -2;
     case VelUpdate::CannotCreateFile:
     case VelUpdate::DownloadFailed:
-        tell(QStringLiteral("Error when downloading update version!"));
+        tell(QStringLiteral("Error when downloading update version!") +
+             (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
         return -2;
     default:
         return -1;

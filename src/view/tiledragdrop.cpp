@@ -215,9 +215,12 @@ void TileDragDrop::removeDroppedApp(const Drop &drop)
                 restore(drop);
             return;
         }
-        // The download's failure report removes the tile.
+        // The download's failure report removes the tile, unless a stopped
+        // update gave the app back as it was installed: its tile returns.
         if (self && app)
             m_downloads.stopFor(app);
+        if (self && app && !app->isDownloading())
+            restore(drop);
     } else {
         if (!askYes("Do you want to remove this app?")) {
             if (self)

@@ -30,7 +30,7 @@ constexpr const char *SelectorStyle =
     "{background-color:#EFCABF;color:#222222;selection-color:rgb(196,54,15);position:relative; "
     "top:10px;}";
 constexpr const char *SelectorEntries[] = {
-    "All", "Purchased Apps", "Top rated", "Top downloaded", "Latest apps", "Categories"};
+    "All", "Purchased Apps", "Top rated", "Top downloaded", "Latest apps", "Categories", "Updates"};
 
 } // namespace
 

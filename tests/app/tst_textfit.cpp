@@ -13,6 +13,7 @@
 #include "storesignin.h"
 #include "view/loginpage.h"
 #include "view/mainview.h"
+#include "view/updaterules.h"
 #include "view/velcombobox.h"
 
 #include <QAbstractItemView>
@@ -264,6 +265,14 @@ private slots:
                                          VelMessageBox::Yes | VelMessageBox::No)
                                   << question;
         QTest::newRow("none") << 0 << failure;
+        QTest::newRow("running apps to update")
+            << int(VelMessageBox::Yes | VelMessageBox::No)
+            << QStringLiteral("Some of these apps are running. To update them, you have to stop "
+                              "them. Do you want to update?");
+        QTest::newRow("update all outcome")
+            << int(VelMessageBox::Ok)
+            << UpdateRules::summary(1, {{QStringLiteral("Thought Canvas"),
+                                         UpdateRules::reason(UpdateRules::Stage::NoLink)}});
     }
 
     void messageDialog()

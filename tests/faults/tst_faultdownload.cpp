@@ -101,14 +101,18 @@ private slots:
         QVERIFY(record);
         if (receiving) {
             QTRY_VERIFY_WITH_TIMEOUT(record && record->downloadedPercentage() > 0, WaitMs);
-            QVERIFY(QFileInfo::exists(SampleName));
+            QVERIFY(QFileInfo::exists(SampleName + QLatin1String(".part")));
         }
         QCOMPARE(m_view->downloads().size(), 1);
         m_server->kill();
 
         QTRY_VERIFY_WITH_TIMEOUT(m_view->downloads().isEmpty(), WaitMs);
         verifyNothingLeft(ThroughputApp);
-        QCOMPARE(answer.answered(), 0);
+        // Tried again, then told.
+        QVERIFY(answer.wait());
+        QCOMPARE(answer.answered(), 1);
+        QCOMPARE(answer.text().section(QLatin1Char('\n'), 1),
+                 QStringLiteral("The store stopped answering."));
         verifyUsable();
     }
 
@@ -253,7 +257,10 @@ private slots:
         QVERIFY(download(SetupApp));
 
         QTRY_VERIFY_WITH_TIMEOUT(m_view->downloads().isEmpty(), WaitMs);
-        QCOMPARE(answer.texts(), QStringList{QLatin1String(DownloadThread::InstallFailedText)});
+        QVERIFY(answer.wait());
+        QCOMPARE(answer.texts().size(), 1);
+        QCOMPARE(answer.text().section(QLatin1Char('\n'), 0, 0),
+                 QLatin1String(DownloadThread::InstallFailedText));
         verifyNothingLeft(SetupApp);
         if (isFile) {
             QVERIFY(QFileInfo(blockerPath).isFile());
@@ -427,7 +434,8 @@ private slots:
             VelLocalApp *record = m_view->findLocalApp(id);
             QVERIFY(record);
             QCOMPARE(record->downloadedPercentage(), 100);
-            QVERIFY(record->iconPath().isEmpty());
+            // The icon did not hold back the record; it gives up later.
+            QTRY_VERIFY_WITH_TIMEOUT(record->iconPath().isEmpty(), WaitMs);
             QVERIFY(QFileInfo(appFolder(id) + QStringLiteral("/Stalled.exe")).isFile());
             QCOMPARE(faults::registeredIds(), QStringList{id});
             QCOMPARE(faults::strayFiles(m_work), QStringList());

@@ -4,7 +4,6 @@
 #include "local/thumbnailitem.h"
 #include "local/velfavpanel.h"
 #include "messageboxanswerer.h"
-#include "store/toppagestorewidget.h"
 #include "view/loginpage.h"
 #include "view/mainview.h"
 #include "ws/storeurls.h"
@@ -20,8 +19,9 @@
 
 #include <memory>
 
-// The release of a newer client breaks off on its way: the connection is
-// dropped, or the store is killed. The failure is shown, the updater is not
+// The release of a newer client breaks off on its way. A connection the
+// store drops once is taken up again: the release arrives and the updater
+// starts. A killed store fails it: the failure is shown, the updater is not
 // started, the client stays, and the sign-in goes on as far as the store
 // allows.
 namespace {
@@ -40,9 +40,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<bool>("kill");
-        QTest::newRow("dropped") << QStringList{QStringLiteral("--drop-after-bytes"),
-                                                QStringLiteral("100")}
-                                 << false;
+        QTest::newRow("dropped once, resumed")
+            << QStringList{QStringLiteral("--drop-after-bytes"), QStringLiteral("100")} << false;
         QTest::newRow("store killed")
             << QStringList{QStringLiteral("--rate-bytes-per-sec"), QStringLiteral("40")} << true;
     }
@@ -86,9 +85,11 @@ private slots:
         });
         watch.start(10);
 
-        QList<int> answers{VelMessageBox::Yes, VelMessageBox::Ok};
-        if (kill)
-            answers << VelMessageBox::Ok; // the front page cannot load either
+        QList<int> answers{VelMessageBox::Yes};
+        if (kill) {
+            answers << VelMessageBox::Ok  // the failure
+                    << VelMessageBox::Ok; // the front page cannot load either
+        }
         MessageBoxAnswerer answer(answers);
         QTest::mouseClick(view->favPanel()->tileAt(0), Qt::LeftButton);
         auto *login = qobject_cast<LoginPage *>(view->currentPage());
@@ -99,19 +100,27 @@ private slots:
         QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("loginButton")),
                           Qt::LeftButton);
         QVERIFY(answer.waitFor(int(answers.size()), WaitMs));
-        QTRY_VERIFY(!view->isNavigationLocked());
-        QCOMPARE(killed, kill);
-
-        QStringList texts{QLatin1String(UpdateQuestion), QLatin1String(UpdateFailedText)};
-        if (kill) {
-            texts
-                << QLatin1String(MainView::RequestFailedText) +
-                       QStringLiteral("\nThe store did not answer (%1).").arg(StoreUrls::baseUrl());
-            QCOMPARE(view->currentPage(), login);
-        } else {
-            QVERIFY(qobject_cast<TopPageStoreWidget *>(view->currentPage()));
+        if (!kill) {
+            QTRY_COMPARE_WITH_TIMEOUT(closing.count(), 1, WaitMs);
+            QCOMPARE(answer.texts(), QStringList{QLatin1String(UpdateQuestion)});
+            QVERIFY(QFileInfo(QStringLiteral("Release.zip")).size() > 0);
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(UpdaterMark), WaitMs);
+            view.reset();
+            QDir::setCurrent(QDir::tempPath());
+            return;
         }
-        QCOMPARE(answer.texts(), texts);
+        QTRY_VERIFY(!view->isNavigationLocked());
+        QVERIFY(killed);
+
+        // The fixed text, then why.
+        QCOMPARE(
+            answer.texts(),
+            (QStringList{
+                QLatin1String(UpdateQuestion),
+                QLatin1String(UpdateFailedText) + QLatin1String("\nThe store stopped answering."),
+                QLatin1String(MainView::RequestFailedText) +
+                    QStringLiteral("\nThe store did not answer (%1).").arg(StoreUrls::baseUrl())}));
+        QCOMPARE(view->currentPage(), login);
         QCOMPARE(closing.count(), 0);
         QVERIFY(!QFileInfo::exists(UpdaterMark));
         QVERIFY(view->isVisible());

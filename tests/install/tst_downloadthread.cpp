@@ -4,9 +4,12 @@
 #include "localhttpserver.h"
 #include "messageboxanswerer.h"
 #include "model/vellocalapp.h"
+#include "packageserver.h"
 #include "zipwriter.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -138,7 +141,12 @@ private slots:
     void cancelWhileReceiving();
     void cancelDuringUnpacking();
     void cancelDuringSetup();
-    void cancelWhenInstalledKeepsApp();
+    void lateIconDoesNotHoldBackTheRecord_data();
+    void lateIconDoesNotHoldBackTheRecord();
+    void secureIconAddressIsFollowed();
+    void wrongDigestInstallsNothing();
+    void resumesAfterBreakAndInstalls();
+    void tricklingPageFails();
     void deletedRecordCancels();
     void deletedDownloadCleansUp();
 
@@ -188,6 +196,11 @@ void TestDownloadThread::cleanup()
     for (auto it = m_reports.cbegin(); it != m_reports.cend(); ++it)
         QVERIFY2(it.value().size() <= 1, "more than one report");
     m_reports.clear();
+    // Failure messages are not waited for; none may reach the next test.
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<VelMessageBox *>(widget))
+            delete widget;
+    }
     delete m_owner; // the downloads first, then their records
     qDeleteAll(m_apps);
     m_apps.clear();
@@ -384,6 +397,12 @@ void TestDownloadThread::setMaxUnpackedMiB(int mib)
 }
 
 namespace {
+// The one message of a failed install: the app, then the cause as a sentence.
+QString installFailureText(const QString &cause)
+{
+    return "Puzzle Box could not be installed.\n" + cause.left(1).toUpper() + cause.mid(1) + ".";
+}
+
 // A ZIP whose first entry's data is damaged.
 QByteArray damagedZip()
 {
@@ -423,9 +442,12 @@ void TestDownloadThread::failedUpdateKeepsTheInstalledApp()
     LocalHttpServer::Response file = LocalHttpServer::ok(package, "application/zip");
     file.headers.append({"Content-Disposition", disposition("app.zip")});
     serve("app.zip", file);
+    MessageBoxAnswerer answer(VelMessageBox::Ok);
     DownloadThread *download = start(newApp("30"), link("app.zip"));
     QVERIFY(!waitForEnd(download));
     QCOMPARE(download->installFailureCause(), cause);
+    QVERIFY(answer.wait());
+    QCOMPARE(answer.texts(), QStringList{installFailureText(cause)});
     QCOMPARE(listTree(appFolder("30")), before);
     QCOMPARE(readAll(appFolder("30") + "/app.exe"), QByteArray("old app.exe"));
     QCOMPARE(readAll(appFolder("30") + "/data/saved.txt"), QByteArray("old data/saved.txt"));
@@ -505,9 +527,12 @@ void TestDownloadThread::oversizedArchiveIsRefused()
     LocalHttpServer::Response file = LocalHttpServer::ok(bytes, "application/zip");
     file.headers.append({"Content-Disposition", disposition("app.zip")});
     serve("app.zip", file);
+    MessageBoxAnswerer answer(VelMessageBox::Ok);
     DownloadThread *download = start(newApp("33"), link("app.zip"));
     QVERIFY(!waitForEnd(download));
     QCOMPARE(download->installFailureCause(), cause);
+    QVERIFY(answer.wait());
+    QCOMPARE(answer.texts(), QStringList{installFailureText(cause)});
     QCOMPARE(listTree(m_temp->path()), before);
 }
 
@@ -718,7 +743,7 @@ void TestDownloadThread::missingIconStillFinishes()
     VelLocalApp *app = newApp("20", m_server->baseUrl() + "/icons/missing.png");
     DownloadThread *download = start(app, link("app.zip"));
     QVERIFY(waitForEnd(download));
-    QCOMPARE(app->iconPath(), QString(""));
+    QTRY_COMPARE_WITH_TIMEOUT(app->iconPath(), QString(""), WaitMs);
     QCOMPARE(listTree(appFolder("20")), QStringList{"app.exe"});
 }
 
@@ -736,8 +761,10 @@ void TestDownloadThread::appsRootThatCannotBeMadeIsReported()
     MessageBoxAnswerer answer(VelMessageBox::Ok);
     DownloadThread *download = start(newApp("21"), link("app.zip"));
     QVERIFY(!waitForEnd(download));
+    QVERIFY(answer.wait());
     QCOMPARE(answer.answered(), 1);
-    QCOMPARE(answer.text(), QString("Can't install this application in your computer!"));
+    QCOMPARE(answer.text(), QString("Can't install this application in your computer!\n"
+                                    "Puzzle Box: The folder for the app could not be made."));
     QCOMPARE(workingFiles(), QStringList{"blocker"});
 }
 
@@ -784,11 +811,13 @@ void TestDownloadThread::cancelWhileReceiving()
     VelLocalApp *app = newApp("24");
     DownloadThread *download = start(app, link("app.zip"));
     QTRY_COMPARE_WITH_TIMEOUT(download->state(), int(DownloadThread::Receiving), WaitMs);
-    QCOMPARE(workingFiles(), QStringList{"app.zip"});
+    QCOMPARE(workingFiles(), QStringList{"app.zip.part"});
+    MessageBoxAnswerer answer(VelMessageBox::Ok);
     download->cancel();
     QVERIFY(!waitForEnd(download));
     QCOMPARE(workingFiles(), QStringList());
     QCOMPARE(listTree(appFolder("24")), QStringList{"app.exe"});
+    QVERIFY(!answer.wait(200)); // the user's own cancel is not reported to them
 }
 
 void TestDownloadThread::cancelDuringUnpacking()
@@ -828,20 +857,135 @@ void TestDownloadThread::cancelDuringSetup()
     QCOMPARE(workingFiles(), QStringList{"started"});
 }
 
-void TestDownloadThread::cancelWhenInstalledKeepsApp()
+void TestDownloadThread::lateIconDoesNotHoldBackTheRecord_data()
 {
-    LocalHttpServer::Response never;
-    never.neverAnswer = true;
-    m_server->setResponse("/icons/slow.png", never);
+    QTest::addColumn<bool>("arrives");
+    QTest::newRow("arrives later") << true;
+    QTest::newRow("never comes") << false;
+}
+
+void TestDownloadThread::lateIconDoesNotHoldBackTheRecord()
+{
+    QFETCH(bool, arrives);
+    QFile ini("VelStore.ini");
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write("[ws]\ntimeoutSeconds=2\n");
+    ini.close();
+    LocalHttpServer::Response slow = LocalHttpServer::ok(pngBytes(), "image/png");
+    slow.delayMs = 1500;
+    slow.neverAnswer = !arrives;
+    m_server->setResponse("/icons/slow.png", slow);
     serveZip("app.zip", ZipWriter().file("app.exe", "x"));
     VelLocalApp *app = newApp("26", m_server->baseUrl() + "/icons/slow.png");
+    QSignalSpy iconChanged(app, &VelLocalApp::installedIconChanged);
     DownloadThread *download = start(app, link("app.zip"));
-    QTRY_COMPARE_WITH_TIMEOUT(download->state(), int(DownloadThread::Installed), WaitMs);
-    QVERIFY(!download->hasEnded()); // waiting for its icon
-    download->cancel();
-    QVERIFY(!waitForEnd(download));
-    QCOMPARE(listTree(appFolder("26")), QStringList{"app.exe"});
+    QVERIFY(waitForEnd(download));
+    // Installed and reported while the icon is still on its way.
     QVERIFY(!app->isDownloading());
+    QCOMPARE(app->iconPath(), m_server->baseUrl() + "/icons/slow.png");
+    QCOMPARE(iconChanged.count(), 0);
+    download->cancel(); // too late: the app stays
+    QVERIFY(iconChanged.wait(WaitMs));
+    const QString folder = QFileInfo(appFolder("26")).canonicalFilePath();
+    if (arrives) {
+        QCOMPARE(app->iconPath(), folder + "/slow.png");
+        QVERIFY(!QPixmap(app->iconPath()).isNull());
+        QCOMPARE(listTree(folder), (QStringList{"app.exe", "slow.png"}));
+    } else {
+        QVERIFY(app->iconPath().isNull()); // the default icon
+        QCOMPARE(listTree(folder), QStringList{"app.exe"});
+    }
+    QCOMPARE(iconChanged.count(), 1);
+}
+
+void TestDownloadThread::secureIconAddressIsFollowed()
+{
+    // Nothing answers TLS there: the icon cannot come, and the app is
+    // still installed with the default icon instead of a dead address.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    const QString address = QString("https://127.0.0.1:%1/icons/app.png").arg(closed.serverPort());
+    closed.close();
+    serveZip("app.zip", ZipWriter().file("app.exe", "x"));
+    VelLocalApp *app = newApp("30", address);
+    QSignalSpy iconChanged(app, &VelLocalApp::installedIconChanged);
+    DownloadThread *download = start(app, link("app.zip"));
+    QVERIFY(waitForEnd(download));
+    QTRY_VERIFY_WITH_TIMEOUT(iconChanged.count() == 1, WaitMs);
+    QVERIFY(app->iconPath().isNull());
+}
+
+void TestDownloadThread::wrongDigestInstallsNothing()
+{
+    ZipWriter zip;
+    zip.file("app.exe", "x").file("setup.exe", "#!/bin/sh\n: > setup-ran\n", 0755);
+    LocalHttpServer::Response file = LocalHttpServer::ok(zipBytes(zip), "application/zip");
+    file.headers.append({"Content-Disposition", disposition("app.zip")});
+    file.headers.append({"Repr-Digest", PackageServer::reprDigestOf("another package")});
+    serve("app.zip", file);
+    MessageBoxAnswerer answer(VelMessageBox::Ok);
+    VelLocalApp *app = newApp("31");
+    DownloadThread *download = start(app, link("app.zip"));
+    QVERIFY(!waitForEnd(download));
+    QCOMPARE(download->failure().cause(), DownloadFailure::Cause::DigestMismatch);
+    QVERIFY(answer.wait());
+    QCOMPARE(answer.text(), QString("Puzzle Box could not be installed.\n"
+                                    "The package did not match what the store announced."));
+    QVERIFY(app->isDownloading()); // never finished, so never recorded
+    QVERIFY(!QFileInfo::exists(appFolder("31")));
+    QCOMPARE(workingFiles(), QStringList()); // no package, no .part, no setup trace
+}
+
+void TestDownloadThread::resumesAfterBreakAndInstalls()
+{
+    ZipWriter zip;
+    zip.file("app.exe", QByteArray(20000, 'p')).file("data.txt", "data");
+    PackageServer store(zipBytes(zip));
+    QVERIFY(store.listen());
+    store.setScript([&](int attempt, const PackageServer::Request &request) {
+        PackageServer::Reply reply = store.standardReply(request);
+        if (attempt == 0)
+            reply.dropAfter = 300;
+        return reply;
+    });
+    QFile ini("VelStore.ini");
+    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[store]\nbaseUrl=" + store.baseUrl().toLatin1() +
+              "\n[install]\nappsRoot=" + m_temp->filePath("Velmor/Apps/").toUtf8() + "\n");
+    ini.close();
+    VelLocalApp *app = newApp("32");
+    QList<int> percentages;
+    connect(app, &VelLocalApp::changeDownloadedPercentage, this,
+            [&](int pc) { percentages.append(pc); });
+    DownloadThread *download = start(app, store.link());
+    QVERIFY(waitForEnd(download));
+    QCOMPARE(readAll(appFolder("32") + "/app.exe"), QByteArray(20000, 'p'));
+    QCOMPARE(readAll(appFolder("32") + "/data.txt"), QByteArray("data"));
+    QCOMPARE(store.packageRequests().size(), 2);
+    QCOMPARE(store.packageRequests().at(1).headers.value("range"), QByteArray("bytes=300-"));
+    QVERIFY(std::is_sorted(percentages.cbegin(), percentages.cend()));
+    QCOMPARE(workingFiles(), QStringList());
+}
+
+void TestDownloadThread::tricklingPageFails()
+{
+    QFile ini("VelStore.ini");
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write("[ws]\ntimeoutSeconds=1\n");
+    ini.close();
+    serveZip("app.zip", ZipWriter().file("app.exe", "x"));
+    LocalHttpServer::Response page;
+    const QByteArray text = "<html>" + QByteArray(40, ' ') + "'/ws/at.php?file=app.zip'</html>";
+    for (const char c : text)
+        page.chunks.append(QByteArray(1, c));
+    page.chunkDelayMs = 100; // a byte now and then: never silent, never done in time
+    m_server->setResponse("/link/app.zip", page);
+    MessageBoxAnswerer answer(VelMessageBox::Ok);
+    DownloadThread *download = start(newApp("33"), link("app.zip"));
+    QVERIFY(!waitForEnd(download));
+    QCOMPARE(download->failure().cause(), DownloadFailure::Cause::StoreSilent);
+    QVERIFY(m_server->requestsFor("/ws/at.php").isEmpty());
+    QVERIFY(answer.wait());
 }
 
 void TestDownloadThread::deletedRecordCancels()
@@ -871,7 +1015,7 @@ void TestDownloadThread::deletedDownloadCleansUp()
     serve("app.zip", file);
     DownloadThread *download = start(newApp("28"), link("app.zip"));
     QTRY_COMPARE_WITH_TIMEOUT(download->state(), int(DownloadThread::Receiving), WaitMs);
-    QCOMPARE(workingFiles(), QStringList{"app.zip"});
+    QCOMPARE(workingFiles(), QStringList{"app.zip.part"});
     delete download; // as when a new download of the app replaces it
     QCOMPARE(workingFiles(), QStringList());
     QVERIFY(m_reports.value(download).isEmpty());

@@ -44,7 +44,7 @@ private slots:
     void copiesPlainExecutable();
     void installsArchiveWithoutFolderEntries();
     void twoDownloadsSideBySide();
-    void droppedTransferLeavesNothing();
+    void droppedTransferResumes();
     void downloadsClientRelease();
 
 private:
@@ -204,7 +204,9 @@ void TestInstallDemoStore::twoDownloadsSideBySide()
     QVERIFY(QFileInfo(second->dirPath() + "/layouts/qwerty.txt").isFile());
 }
 
-void TestInstallDemoStore::droppedTransferLeavesNothing()
+// The store drops the package once; the download takes it up from where it
+// broke off and installs it, leaving no partial file behind.
+void TestInstallDemoStore::droppedTransferResumes()
 {
     DemoServer dropping;
     QVERIFY2(dropping.start({"--drop-after-bytes", "200"}), qPrintable(dropping.error()));
@@ -217,9 +219,9 @@ void TestInstallDemoStore::droppedTransferLeavesNothing()
     QVERIFY(P::WS_Authenticate(B::WS_Authenticate("demo", "demo"), code, m_token));
     VelLocalApp *app = recordFor("13501");
     QVERIFY(app);
-    QVERIFY(!download(app));
-    QVERIFY(!QFileInfo::exists(folder("13501")));
-    QCOMPARE(QDir().entryList({"*.zip", "*.exe", "*.rar"}, QDir::Files), QStringList());
+    QVERIFY(download(app));
+    QVERIFY(QFileInfo(folder("13501") + "/installed.txt").isFile());
+    QCOMPARE(QDir().entryList({"*.zip", "*.exe", "*.rar", "*.part"}, QDir::Files), QStringList());
 }
 
 void TestInstallDemoStore::downloadsClientRelease()

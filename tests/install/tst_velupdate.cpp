@@ -1,5 +1,6 @@
 #include "install/velupdate.h"
 #include "localhttpserver.h"
+#include "packageserver.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,6 +38,8 @@ private slots:
     void failedDownload();
     void cancelDeletesRelease_data();
     void cancelDeletesRelease();
+    void releaseIsResumedAndChecked_data();
+    void releaseIsResumedAndChecked();
 
 private:
     void servePage(const QByteArray &page);
@@ -211,6 +214,61 @@ void TestVelUpdate::cancelDeletesRelease()
     QCOMPARE(result, int(VelUpdate::Cancelled));
     QVERIFY(!QFileInfo::exists("Release.zip"));
     QCOMPARE(dialog.receivedBytes(), 0);
+}
+
+void TestVelUpdate::releaseIsResumedAndChecked_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("break") << "break" << int(VelUpdate::Downloaded) << QString();
+    QTest::newRow("wrong digest") << "digest" << int(VelUpdate::DownloadFailed)
+                                  << "The package did not match what the store announced.";
+    QTest::newRow("changed ETag") << "etag" << int(VelUpdate::DownloadFailed)
+                                  << "The package changed on the store during the download.";
+}
+
+void TestVelUpdate::releaseIsResumedAndChecked()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, result);
+    QFETCH(QString, reason);
+    QByteArray release;
+    for (int i = 0; i < 4000; ++i)
+        release += char('A' + i % 26);
+    PackageServer store(release);
+    store.fileName = "Release.zip";
+    QVERIFY(store.listen());
+    store.setScript([&](int attempt, const PackageServer::Request &request) {
+        PackageServer::Reply reply = store.standardReply(request);
+        if (fault == "digest")
+            reply.headers.append({"Repr-Digest", PackageServer::reprDigestOf("other")});
+        if (attempt == 0)
+            reply.dropAfter = 300;
+        else if (fault == "etag")
+            for (auto &header : reply.headers)
+                if (header.first == "ETag")
+                    header.second = "\"v2\"";
+        return reply;
+    });
+    store.sendDigest = fault != "digest";
+    QFile ini("VelStore.ini");
+    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[store]\nbaseUrl=" + store.baseUrl().toLatin1() + "\n");
+    ini.close();
+    VelUpdate dialog("Updating your version...", store.link(), nullptr);
+    auto *bar = dialog.findChild<QProgressBar *>("updateProgress");
+    QList<int> values;
+    connect(bar, &QProgressBar::valueChanged, this, [&](int value) { values.append(value); });
+    QCOMPARE(run(dialog), result);
+    QCOMPARE(dialog.failureReason(), reason);
+    QVERIFY(!QFileInfo::exists("Release.zip.part"));
+    QCOMPARE(QFileInfo::exists("Release.zip"), result == VelUpdate::Downloaded);
+    if (result == VelUpdate::Downloaded) {
+        QCOMPARE(readAll("Release.zip"), release);
+        QCOMPARE(store.packageRequests().at(1).headers.value("range"), QByteArray("bytes=300-"));
+        QVERIFY(std::is_sorted(values.cbegin(), values.cend()));
+    }
 }
 
 QTEST_MAIN(TestVelUpdate)

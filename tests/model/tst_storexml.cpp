@@ -176,6 +176,10 @@ void TestStoreXml::valueRoundTrip_data()
                                     << "one&lt;br /&gt;two";
     QTest::newRow("web address") << "http://host/a.png"
                                  << "http:\\\\host/a.png";
+    QTest::newRow("secure web address") << "https://host/a.png"
+                                        << "https://host/a.png";
+    QTest::newRow("secure address, then a double slash") << "https://host//a.png"
+                                                         << "https://host\\\\a.png";
     QTest::newRow("outside latin1") << QString::fromUtf8("Pad \u20ac") << "Pad ?";
     QTest::newRow("double quote") << "Say \"Hi\""
                                   << "Say \"Hi\"";

@@ -141,8 +141,11 @@ private slots:
         QCOMPARE(m_view->gridPage(0)->geometry(), QRect(87, 130, 516, 270));
         QCOMPARE(m_view->pageButtons()->geometry(), QRect(313, 104, 49, 6));
         QCOMPARE(m_view->searchBar()->geometry(), QRect(41, 405, 145, 19));
-        QCOMPARE(m_view->listSelector()->count(), 6);
+        // The six lists of the store keep their places; the updates come last.
+        QCOMPARE(m_view->listSelector()->count(), 7);
         QCOMPARE(m_view->listSelector()->itemText(5), QStringLiteral("Categories"));
+        QCOMPARE(m_view->listSelector()->itemText(MainView::ListUpdates),
+                 QStringLiteral("Updates"));
     }
 
     // The shown page's tiles are there with the first frame; the others

@@ -2,7 +2,8 @@
 # Takes the README's screenshots from the real program: starts ./run.sh on a
 # virtual screen with a fresh demo folder, signs in with demo/demo, opens the
 # front page and a detail page, installs apps (downloads slowed down so their
-# progress shows), arranges the home grid, then takes a client update.
+# progress shows), arranges the home grid, lists the apps with updates, then
+# takes a client update.
 #   tools/qa/shots.sh [OUTPUT_DIR]      (default docs/)
 set -euo pipefail
 OUT=$(realpath -m "${1:-$(dirname "$0")/../../docs}")
@@ -99,6 +100,17 @@ take_store_and_install_shots() {
     end_demo
 }
 
+# BrainPad and Blink Keyboard, installed above, get newer versions in the
+# store: the Updates entry of the list box lists them.
+take_updates_shots() {
+    start_demo -- --newer-versions 13505,13509
+    open_store_and_sign_in
+    sleep 2 # the check of the installed apps' versions
+    qa_select_list 6 0
+    qa_shot "$WORK/updates-page.png"
+    end_demo
+}
+
 # The selector's open list, the categories page, typed search text after the
 # box has lost the focus, a focused tile, and a failure with its cause: the
 # store is stopped under the running client.
@@ -147,10 +159,12 @@ qa_install_deps
 qa_start_screen
 take_store_and_install_shots
 take_readability_shots
+take_updates_shots
 take_update_shots
 mkdir -p "$OUT"
 for shot in screenshot-home store-front detail-page download-progress update-offer \
-    update-progress selector-list store-categories search-typed store-failure; do
+    update-progress selector-list store-categories search-typed store-failure \
+    updates-page; do
     cp "$WORK/$shot.png" "$OUT/$shot.png"
 done
 echo "Screenshots in $OUT (run log: $WORK/run.log)"
