@@ -113,10 +113,9 @@ int Benches::download(const QStringList &args)
     QObject::connect(download, &DownloadThread::downloadFailed, download,
                      [&](DownloadThread *) { failed = true; });
     waitFor([&] { return finished || failed; }, DownloadTimeoutMs);
-    // This DownloadThread does not check the digest yet. The client's check
-    // hashes every received block on the GUI thread before the package
-    // installs, so the same hash of the same bytes, on the same thread, is
-    // added here in full: none of it overlaps the transfer.
+    // --verify adds a hash of the package on this thread, for a client that
+    // does not check the digest itself; DownloadThread now checks the
+    // Repr-Digest nginx sends, so run.sh no longer asks for it.
     const qint64 hashStart = clock.nsecsElapsed();
     const bool digestOk = verify.isEmpty() || sha256Of(verify) == sha256;
     const double seconds = clock.nsecsElapsed() / 1e9;

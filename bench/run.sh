@@ -318,8 +318,7 @@ fail_reason() {
 download_client() {
     rm -rf "$WORK/download"
     velbench 1 download --work "$WORK/download" --base "$NGINX" \
-        --link "$NGINX/link/package.zip.html" --files "$PACKAGE_FILES" \
-        --verify "$WORK/www/files/package.zip" --sha256 "$PACKAGE_SHA256" || return 1
+        --link "$NGINX/link/package.zip.html" --files "$PACKAGE_FILES" || return 1
     rm -rf "$WORK/download"
     record download_rss_growth_kib "$(calc "$(tail -1 "$RESULTS/download_rss_peak_kib") - \
         $(tail -1 "$RESULTS/download_rss_before_kib")" 0)"
