@@ -1,5 +1,5 @@
 // Benchmarks of the whole client: start-up to the first frame (3), idle CPU
-// (6), the store front page (4), memory over store pages (7) and the
+// (6), the store front page (4), memory over 20 store pages (7) and the
 // window's responsiveness during downloads (8). The client is built as in
 // the program's start-up: the engine connected, the main window shown.
 
@@ -12,24 +12,32 @@
 
 #include "app/mainwindow.h"
 #include "app/velsettings.h"
+#include "app/velstartup.h"
 #include "headset/velengine.h"
 #include "install/downloadthread.h"
+#include "local/thumbnailitem.h"
 #include "local/velpanel.h"
 #include "model/storexml.h"
 #include "model/velglobalapp.h"
 #include "model/vellocalapp.h"
+#include "store/appinfopage.h"
+#include "store/categoryliststorewidget.h"
+#include "store/onlinestorewidget.h"
 #include "view/mainview.h"
+#include "view/velcombobox.h"
 #include "ws/wsrequestbuilder.h"
 #include "ws/wsresponseparser.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,12 +54,19 @@ constexpr int PageTimeoutMs = 20000;
 constexpr int AfterHomeMs = 300;
 constexpr int RoundTripSamples = 7;
 constexpr int FrontPageRounds = 5;
-constexpr int MemoryPages = 20;
+// Benchmark 7 visits 3 pages of the front list, the category list, 6
+// categories and 10 detail pages with their screenshots: 20 pages.
+constexpr int FrontListPages = 3;
+constexpr int CategoriesVisited = 6;
+constexpr int DetailPagesPerListPage = 5;
+constexpr int DetailListPages = 2;
+constexpr int PageSettleMs = 300; // pictures of the page still arriving
 constexpr int TickMs = 10;
 // A user starts one download at a time, each from its own detail page.
 constexpr int StartSpacingMs = 100;
 constexpr int DownloadsTimeoutMs = 300000;
 const char *const DemoUser = "demo";
+VelStartup *programStartup = nullptr;
 const char *const DemoPassword = "demo";
 
 bool connectEngine()
@@ -177,6 +192,11 @@ int Benches::prepareHome(const QStringList &args)
     return xml.save(QDir(work).filePath(QLatin1String(StoreXml::FileName))) ? 0 : 1;
 }
 
+void Benches::setProgramStartup(VelStartup *startup)
+{
+    programStartup = startup;
+}
+
 int Benches::startup(const QStringList &args)
 {
     // Started by velbench-launch in a prepared folder, after main() has run
@@ -189,18 +209,34 @@ int Benches::startup(const QStringList &args)
         if (trace)
             std::fprintf(stderr, "%8.2f ms  %s\n", (monotonicNs() - begin) / 1e6, what);
     };
-    // --copy-window FILE keeps the first frame's widget tree for velbench-replay.
+    // --copy-window FILE keeps the first frame's widget tree for velbench-replay,
+    // --grab PNG its picture.
     const QString copyPath = option(args, QStringLiteral("copy-window"));
+    const QString grabPath = option(args, QStringLiteral("grab"));
+    // --settled PNG: the picture of the window once it has settled.
+    const QString settledPath = option(args, QStringLiteral("settled"));
     MainWindow *shown = nullptr;
     FirstPaintWatcher watcher([&] {
         mark("first frame");
         reportFirstPaint();
         if (!copyPath.isEmpty() && shown && !writeFile(copyPath, WindowCopy::save(shown)))
             note(QStringLiteral("startup: cannot write %1").arg(copyPath));
-        QCoreApplication::quit();
+        if (!grabPath.isEmpty() && shown && !shown->grab().save(grabPath, "PNG"))
+            note(QStringLiteral("startup: cannot write %1").arg(grabPath));
+        if (settledPath.isEmpty()) {
+            QCoreApplication::quit();
+            return;
+        }
+        QTimer::singleShot(SettleMs, qApp, [&] {
+            if (shown && !shown->grab().save(settledPath, "PNG"))
+                note(QStringLiteral("startup: cannot write %1").arg(settledPath));
+            QCoreApplication::quit();
+        });
     });
     qApp->installEventFilter(&watcher);
     MainWindow window(nullptr);
+    if (programStartup)
+        programStartup->attach(&window);
     shown = &window;
     mark("main window made");
     window.setWindowState(Qt::WindowNoState);
@@ -259,6 +295,112 @@ int Benches::frontPage(const QStringList &args)
     return 0;
 }
 
+namespace {
+// One page of the store, reached from the front page.
+struct StoreVisit
+{
+    enum Kind
+    {
+        ListPage,     // page `index` of the front list
+        CategoryList, // the list of categories
+        Category,     // the apps of category tile `index`
+        Detail        // the detail page of tile `index` on list page `listPage`
+    };
+    Kind kind;
+    int index;
+    int listPage;
+};
+
+std::vector<StoreVisit> storeVisits()
+{
+    std::vector<StoreVisit> visits;
+    for (int p = 0; p < FrontListPages; ++p)
+        visits.push_back({StoreVisit::ListPage, p, 0});
+    visits.push_back({StoreVisit::CategoryList, 0, 0});
+    for (int c = 0; c < CategoriesVisited; ++c)
+        visits.push_back({StoreVisit::Category, c, 0});
+    for (int p = 0; p < DetailListPages; ++p) {
+        for (int t = 0; t < DetailPagesPerListPage; ++t)
+            visits.push_back({StoreVisit::Detail, t, p});
+    }
+    return visits;
+}
+
+// Runs the page change and waits until another page is shown and loaded.
+bool waitForNewPage(MainView *view, const std::function<void()> &action)
+{
+    const QPointer<VelAppWidget> before = view->currentPage();
+    action();
+    const bool changed = waitFor(
+        [&] {
+            return !view->isNavigationLocked() && view->currentPage() &&
+                   view->currentPage() != before.data();
+        },
+        PageTimeoutMs);
+    spin(PageSettleMs);
+    return changed;
+}
+
+void doubleClick(QWidget *widget)
+{
+    const QPointF centre = QRectF(widget->rect()).center();
+    QMouseEvent event(QEvent::MouseButtonDblClick, centre, widget->mapToGlobal(centre),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+// Tile `index` of the list page shown, in the panel's reading order.
+ThumbnailItem *listTile(MainView *view, int index)
+{
+    auto *list = qobject_cast<OnlineStoreWidget *>(view->currentPage());
+    if (!list)
+        return nullptr;
+    return list->panel()->tileAt(index / MainView::GridColumns, index % MainView::GridColumns);
+}
+
+bool openTile(MainView *view, int index)
+{
+    ThumbnailItem *tile = listTile(view, index);
+    if (!tile)
+        return false;
+    // A tile takes one run request a second.
+    waitFor([&] { return !tile->isExecutePending(); }, PageTimeoutMs);
+    return waitForNewPage(view, [&] { doubleClick(tile); });
+}
+
+bool chooseList(MainView *view, int entry)
+{
+    VelComboBox *selector = view->listSelector();
+    return waitForNewPage(view, [&] {
+        selector->setCurrentIndex(entry);
+        emit selector->activated(entry);
+    });
+}
+
+bool openListPage(MainView *view, int page)
+{
+    return page == 0 || waitForNewPage(view, [&] { view->pageButtonCliked(page); });
+}
+
+// From the front page to the page of the visit; false when it did not open.
+bool visit(MainView *view, const StoreVisit &v)
+{
+    switch (v.kind) {
+    case StoreVisit::ListPage:
+        return openListPage(view, v.index);
+    case StoreVisit::CategoryList:
+        return chooseList(view, MainView::ListCategories) &&
+               qobject_cast<CategoryListStoreWidget *>(view->currentPage());
+    case StoreVisit::Category:
+        return chooseList(view, MainView::ListCategories) && openTile(view, v.index);
+    case StoreVisit::Detail:
+        return openListPage(view, v.listPage) && openTile(view, v.index) &&
+               qobject_cast<AppInfoPage *>(view->currentPage());
+    }
+    return false;
+}
+} // namespace
+
 int Benches::memory(const QStringList &args)
 {
     SignedInClient client = signedInClient(args);
@@ -268,13 +410,14 @@ int Benches::memory(const QStringList &args)
     qApp->installEventFilter(&icons);
     goHome(client.view);
     qint64 afterFirst = 0;
-    for (int page = 1; page <= MemoryPages; ++page) {
-        if (openFrontPage(client.view, &icons) < 0) {
-            note(QStringLiteral("memory: a store page did not load"));
+    const std::vector<StoreVisit> visits = storeVisits();
+    for (size_t i = 0; i < visits.size(); ++i) {
+        if (openFrontPage(client.view, &icons) < 0 || !visit(client.view, visits[i])) {
+            note(QStringLiteral("memory: store page %1 did not load").arg(i + 1));
             return 1;
         }
         goHome(client.view);
-        if (page == 1) {
+        if (i == 0) {
             trimHeap();
             afterFirst = rssKiB();
         }

@@ -1,15 +1,17 @@
-// Benchmarks 1 and 2: one download through DownloadThread, and unpacking a
-// ZIP archive with ZipUnpacker.
+// Benchmark 1: one app package downloaded, verified and installed through
+// DownloadThread. (Benchmark 2 is its own program, unpackbench.cpp.)
 
 #include "benches.h"
 #include "benchutil.h"
 
 #include "install/downloadthread.h"
-#include "install/zipunpacker.h"
 #include "model/vellocalapp.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -21,6 +23,7 @@ using namespace BenchUtil;
 namespace {
 constexpr int DownloadTimeoutMs = 600000;
 constexpr int SampleIntervalUs = 1000;
+constexpr qint64 HashChunkBytes = 64 * 1024;
 
 // Highest RSS seen while it runs, sampled from another thread: the peak
 // counter of the kernel cannot always be reset.
@@ -49,6 +52,30 @@ private:
     std::atomic<qint64> m_peak{0};
     std::thread m_thread;
 };
+// SHA-256 of the file, read in chunks on this thread as the client hashes
+// what it receives; empty when unreadable.
+QByteArray sha256Of(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray chunk;
+    while (!(chunk = file.read(HashChunkBytes)).isEmpty())
+        hash.addData(chunk);
+    return hash.result();
+}
+
+qint64 countFiles(const QString &folder)
+{
+    qint64 count = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return count;
+}
 } // namespace
 
 int Benches::download(const QStringList &args)
@@ -56,6 +83,12 @@ int Benches::download(const QStringList &args)
     const QString work = option(args, QStringLiteral("work"));
     const QString base = option(args, QStringLiteral("base"));
     const QString link = option(args, QStringLiteral("link"));
+    // --verify FILE --sha256 HEX: the digest the server announces, and the
+    // served file; its hash is charged to the client (see below).
+    const QString verify = option(args, QStringLiteral("verify"));
+    const QByteArray sha256 =
+        QByteArray::fromHex(option(args, QStringLiteral("sha256")).toLatin1());
+    const qint64 files = option(args, QStringLiteral("files"), QStringLiteral("-1")).toLongLong();
     if (work.isEmpty() || base.isEmpty() || link.isEmpty()) {
         note(QStringLiteral("download: --work, --base and --link are needed"));
         return 2;
@@ -80,40 +113,35 @@ int Benches::download(const QStringList &args)
     QObject::connect(download, &DownloadThread::downloadFailed, download,
                      [&](DownloadThread *) { failed = true; });
     waitFor([&] { return finished || failed; }, DownloadTimeoutMs);
+    // --verify adds a hash of the package on this thread, for a client that
+    // does not check the digest itself; DownloadThread now checks the
+    // Repr-Digest nginx sends, so run.sh no longer asks for it.
+    const qint64 hashStart = clock.nsecsElapsed();
+    const bool digestOk = verify.isEmpty() || sha256Of(verify) == sha256;
     const double seconds = clock.nsecsElapsed() / 1e9;
+    const double hashSeconds = (clock.nsecsElapsed() - hashStart) / 1e9;
     qint64 peak = sampler.stop();
     if (peakReset)
         peak = std::max(peak, peakRssKiB());
     delete download;
+    const QString folder = work + QStringLiteral("/apps/BENCH1");
+    const qint64 installed = countFiles(folder);
     QDir(work + QStringLiteral("/apps")).removeRecursively();
     if (!finished) {
         note(QStringLiteral("download: the download failed"));
         return 1;
     }
-    result(QStringLiteral("download_s"), seconds);
-    result(QStringLiteral("download_rss_before_kib"), before);
-    result(QStringLiteral("download_rss_peak_kib"), peak);
-    return 0;
-}
-
-int Benches::unpack(const QStringList &args)
-{
-    const QString zip = option(args, QStringLiteral("zip"));
-    const QString target = option(args, QStringLiteral("target"));
-    if (zip.isEmpty() || target.isEmpty()) {
-        note(QStringLiteral("unpack: --zip and --target are needed"));
-        return 2;
-    }
-    QDir(target).removeRecursively();
-    QDir().mkpath(target);
-    QElapsedTimer clock;
-    clock.start();
-    const ZipUnpacker::Result outcome = ZipUnpacker::unpack(zip, target);
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    if (outcome != ZipUnpacker::Result::Done) {
-        note(QStringLiteral("unpack: ") + QLatin1String(ZipUnpacker::describe(outcome)));
+    if (!digestOk) {
+        note(QStringLiteral("download: the package does not match its SHA-256"));
         return 1;
     }
-    result(QStringLiteral("unpack_s"), seconds);
+    if (files >= 0 && installed < files) {
+        note(QStringLiteral("download: %1 files installed of %2").arg(installed).arg(files));
+        return 1;
+    }
+    result(QStringLiteral("download_s"), seconds);
+    result(QStringLiteral("download_hash_s"), hashSeconds);
+    result(QStringLiteral("download_rss_before_kib"), before);
+    result(QStringLiteral("download_rss_peak_kib"), peak);
     return 0;
 }

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QWidget>
 
-
 namespace {
 constexpr int WindowWidth = 675;
 constexpr int WindowHeight = 500;

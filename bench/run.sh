@@ -14,7 +14,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD="$ROOT/build-bench"
 BIN="$BUILD/bin"
-RUNS=5
+RUNS=11
 MIN_STARTUP_RUNS=31
 STARTUP_SETTLE_S=0.3
 WRITE_README=0
@@ -56,7 +56,7 @@ install_bench_packages() {
 build() {
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVEL_BUILD_TESTS=OFF \
         -DVEL_BUILD_BENCH=ON -DVEL_WERROR=OFF >/dev/null
-    cmake --build "$BUILD" -j"$(nproc)" --target velbench velbench-minimal velbench-replay \
+    cmake --build "$BUILD" -j"$(nproc)" --target velbench velbench-minimal velbench-replay velbench-unpack \
         velbench-launch velstore-server velstore-makecatalog vdk
 }
 
@@ -113,8 +113,13 @@ cleanup() {
 trap cleanup EXIT
 
 MiB=$((1024 * 1024))
-PACKAGE_BYTES=$((256 * MiB))
+# The app package of benchmark 1: 256 files of 1 MiB of random data (its
+# pictures and programs) and 100 readable files of 100 KiB, a ZIP of 256 MiB.
+PACKAGE_RANDOM_FILES=256
+PACKAGE_TEXT_FILES=100
+PACKAGE_TEXT_BYTES=102400
 SLOW_BYTES=$((32 * MiB))
+FRONT_LATENCIES_MS=(50 200)
 SLOW_RATE=8m
 ZIP_FOLDERS=20
 ZIP_FILE_BYTES=104858 # 2,000 files of 100 KiB: 200 MiB
@@ -124,7 +129,7 @@ make_files() {
     echo "Making the benchmark files..." >&2
     local www="$WORK/www" i
     mkdir -p "$www/files" "$www/link" "$WORK/zipsrc"
-    head -c "$PACKAGE_BYTES" /dev/urandom >"$www/files/package.bin"
+    make_package "$www/files/package.zip"
     head -c "$SLOW_BYTES" /dev/urandom >"$www/files/slow.data"
     for i in $(seq 0 9); do
         ln -s slow.data "$www/files/slow-$i.bin"
@@ -136,18 +141,41 @@ make_files() {
         if [ $((10#$i % 2)) -eq 0 ]; then
             head -c $((ZIP_FILE_BYTES * ZIP_FILES_PER_FOLDER)) /dev/urandom
         else
-            # yes ends on the closed pipe; that is no failure.
-            { yes "VelStore benchmark data, line after line of readable text 0123456789" || true; } |
-                head -c $((ZIP_FILE_BYTES * ZIP_FILES_PER_FOLDER))
+            readable_text $((ZIP_FILE_BYTES * ZIP_FILES_PER_FOLDER))
         fi | split -b "$ZIP_FILE_BYTES" -d -a 3 - "$WORK/zipsrc/data$i/file"
     done
     (cd "$WORK/zipsrc" && bsdtar --format zip -cf "$www/files/unpack.zip" data*)
     rm -rf "$WORK/zipsrc"
-    for name in package.bin unpack.zip $(seq -f 'slow-%g.bin' 0 9); do
+    for name in package.zip unpack.zip $(seq -f 'slow-%g.bin' 0 9); do
         printf "<html><body><a href='/ws/at.php?file=%s'>%s</a></body></html>\n" \
             "$name" "$name" >"$www/link/$name.html"
     done
     "$BIN/velbench" prepare-home --work "$WORK/home" >/dev/null 2>"$LOGS/prepare.log"
+}
+
+readable_text() {
+    # yes ends on the closed pipe; that is no failure.
+    { yes "VelStore benchmark data, line after line of readable text 0123456789" || true; } |
+        head -c "$1"
+}
+
+# make_package ZIP: the app package, and its SHA-256 (hex and the base64 of a
+# Repr-Digest header) in PACKAGE_SHA256 and PACKAGE_DIGEST.
+make_package() {
+    local src="$WORK/packagesrc" i
+    mkdir -p "$src/pictures" "$src/text"
+    for i in $(seq -w 1 "$PACKAGE_RANDOM_FILES"); do
+        head -c "$MiB" /dev/urandom >"$src/pictures/part$i.bin"
+    done
+    for i in $(seq -w 1 "$PACKAGE_TEXT_FILES"); do
+        readable_text "$PACKAGE_TEXT_BYTES" >"$src/text/notes$i.txt"
+    done
+    (cd "$src" && bsdtar --format zip -cf "$1" pictures text)
+    rm -rf "$src"
+    PACKAGE_FILES=$((PACKAGE_RANDOM_FILES + PACKAGE_TEXT_FILES))
+    PACKAGE_SHA256=$(sha256sum "$1" | cut -d' ' -f1)
+    # shellcheck disable=SC2059
+    PACKAGE_DIGEST=$(printf "$(echo "$PACKAGE_SHA256" | sed 's/../\\x&/g')" | base64 -w0)
 }
 
 start_nginx() {
@@ -169,6 +197,9 @@ http {
     client_body_temp_path $WORK/nginx/tmp;
     # Only the many small downloads of benchmark 8 are slowed down.
     map \$arg_file \$vel_rate { ~^slow- $SLOW_RATE; default 0; }
+    # nginx cannot make the digest header itself: the package's is written
+    # here. An empty value sends no header.
+    map \$arg_file \$vel_digest { package.zip "sha-256=:$PACKAGE_DIGEST:"; default ""; }
     server {
         listen 127.0.0.1:$port;
         root $WORK/www;
@@ -176,6 +207,7 @@ http {
             if (\$arg_file !~ "^[A-Za-z0-9._-]+\$") { return 400; }
             limit_rate \$vel_rate;
             add_header Content-Disposition 'attachment; filename="\$arg_file"';
+            add_header Repr-Digest \$vel_digest;
             try_files /files/\$arg_file =404;
         }
     }
@@ -186,7 +218,7 @@ EOF
     NGINX="http://127.0.0.1:$port"
     local tries
     for tries in $(seq 50); do
-        curl -sf -o /dev/null "$NGINX/link/package.bin.html" && return 0
+        curl -sf -o /dev/null "$NGINX/link/package.zip.html" && return 0
         sleep 0.1
     done
     echo "nginx did not start: $(tail -1 "$LOGS/nginx.log")" >&2
@@ -227,7 +259,7 @@ velbench() {
         return 1
     fi
     echo "$out" | awk '$1 == "RESULT" { print $2, $3 }' | while read -r key value; do
-        record "$key" "$value"
+        record "${KEY_PREFIX:-}$key" "$value"
     done
 }
 
@@ -240,13 +272,34 @@ launch() {
     record "$key" "$(echo "$out" | awk '$1 == "ELAPSED" { print $2 }')"
 }
 
-minimum() { [ -s "$RESULTS/$1" ] && sort -g "$RESULTS/$1" | head -1 || echo nan; }
-maximum() { [ -s "$RESULTS/$1" ] && sort -g "$RESULTS/$1" | tail -1 || echo nan; }
+# record_ratio KEY A B: the last sample of A over the last of B, one run's ratio.
+record_ratio() {
+    record "$1" "$(calc "$(tail -1 "$RESULTS/$2") / $(tail -1 "$RESULTS/$3")" 4)"
+}
 
 median() {
     [ -s "$RESULTS/$1" ] || { echo nan; return; }
     sort -g "$RESULTS/$1" | awk '{ v[NR] = $1 }
         END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# stats KEY: "minimum median maximum count" of its samples.
+stats() {
+    [ -s "$RESULTS/$1" ] || { echo nan nan nan 0; return; }
+    sort -g "$RESULTS/$1" | awk '{ v[NR] = $1 }
+        END { m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+              print v[1], m, v[NR], NR }'
+}
+
+runs_of() { stats "$1" | awk '{ print $4 }'; }
+minimum() { stats "$1" | awk '{ print $1 }'; }
+maximum() { stats "$1" | awk '{ print $3 }'; }
+
+# spread KEY [SCALE] [DIGITS] [UNIT]: "median UNIT (min to max)", each times SCALE.
+spread() {
+    local scale=${2:-1} digits=${3:-3} unit=${4:-}
+    stats "$1" | awk -v s="$scale" -v d="$digits" -v u="$unit" '
+        { f = "%." d "f"; printf(f "%s (" f " to " f ")", $2 * s, u, $1 * s, $3 * s) }'
 }
 
 calc() { awk "BEGIN { printf \"%.${2:-3}f\", $1 }"; }
@@ -260,22 +313,54 @@ fail_reason() {
     fi
 }
 
+# The client: DownloadThread from the link page to the installed app, the
+# package checked against its digest.
+download_client() {
+    rm -rf "$WORK/download"
+    velbench 1 download --work "$WORK/download" --base "$NGINX" \
+        --link "$NGINX/link/package.zip.html" --files "$PACKAGE_FILES" || return 1
+    rm -rf "$WORK/download"
+    record download_rss_growth_kib "$(calc "$(tail -1 "$RESULTS/download_rss_peak_kib") - \
+        $(tail -1 "$RESULTS/download_rss_before_kib")" 0)"
+}
+
+# The same job by hand: curl -o, sha256sum -c, bsdtar -xf, one after the
+# other, each timed as a whole process.
+download_reference() {
+    local zip="$WORK/curl/package.zip" folder="$WORK/curl/app" check="$WORK/curl/package.sha256"
+    rm -rf "$WORK/curl"
+    mkdir -p "$folder"
+    echo "$PACKAGE_SHA256  $zip" >"$check"
+    launch curl_s 1 -- /usr/bin/curl -sf -o "$zip" "$NGINX/ws/at.php?file=package.zip" &&
+        launch sha256sum_s 1 -- /usr/bin/sha256sum --quiet -c "$check" &&
+        launch bsdtar_package_s 1 -- /usr/bin/bsdtar -xf "$zip" -C "$folder" || return 1
+    rm -rf "$WORK/curl"
+    record reference_s "$(calc "$(tail -1 "$RESULTS/curl_s") + $(tail -1 "$RESULTS/sha256sum_s") + \
+        $(tail -1 "$RESULTS/bsdtar_package_s")" 4)"
+    record reference_unchecked_s "$(calc "$(tail -1 "$RESULTS/curl_s") + \
+        $(tail -1 "$RESULTS/bsdtar_package_s")" 4)"
+}
+
 bench_download() {
-    local run dl="$WORK/download" curl_out="$WORK/curl-package.bin"
+    local run
+    # Alternating order: the disk is still busy with the files the run
+    # before wrote and removed, so neither side always goes second.
     for run in $(seq "$RUNS"); do
-        rm -rf "$dl" "$curl_out"
-        velbench 1 download --work "$dl" --base "$NGINX" --link "$NGINX/link/package.bin.html" ||
-            return 1
-        record curl_s "$(curl -sf -o "$curl_out" -w '%{time_total}' \
-            "$NGINX/ws/at.php?file=package.bin")"
-        rm -f "$curl_out"
-        record download_rss_growth_kib "$(calc "$(tail -1 "$RESULTS/download_rss_peak_kib") - \
-            $(tail -1 "$RESULTS/download_rss_before_kib")" 0)"
+        if [ $((run % 2)) = 1 ]; then
+            download_client && download_reference || return 1
+        else
+            download_reference && download_client || return 1
+        fi
+        record_ratio download_ratio download_s reference_s
+        record download_unchecked_s "$(calc "$(tail -1 "$RESULTS/download_s") - \
+            $(tail -1 "$RESULTS/download_hash_s")" 4)"
+        record_ratio download_unchecked_ratio download_unchecked_s reference_unchecked_s
     done
 }
 
 unpack_client() {
-    velbench 2 unpack --zip "$1" --target "$2" || return 1
+    mkdir -p "$2"
+    launch unpack_s 2 -- "$BIN/velbench-unpack" "$1" "$2" || return 1
     rm -rf "$2"
 }
 
@@ -288,14 +373,14 @@ unpack_reference() {
 bench_unpack() {
     local run zip="$WORK/www/files/unpack.zip" target="$WORK/unpacked"
     rm -rf "$target"
-    # Alternating order: the disk is still busy with the files the run
-    # before removed, so neither side always goes second.
+    # Alternating order, as for the download.
     for run in $(seq "$RUNS"); do
         if [ $((run % 2)) = 1 ]; then
             unpack_client "$zip" "$target" && unpack_reference "$zip" "$target" || return 1
         else
             unpack_reference "$zip" "$target" && unpack_client "$zip" "$target" || return 1
         fi
+        record_ratio unpack_ratio unpack_s bsdtar_s
     done
 }
 
@@ -304,7 +389,8 @@ bench_startup() {
     # One of each first, so that all start from warm caches. The first also
     # keeps its first frame for velbench-replay.
     "$BIN/velbench-launch" --first-paint --cwd "$WORK/home" -- "$BIN/velbench" startup \
-        --copy-window "$WORK/window.copy" >/dev/null 2>>"$LOGS/3.log" || return 1
+        --copy-window "$WORK/window.copy" --grab "$WORK/first-frame.png" >/dev/null \
+        2>>"$LOGS/3.log" || return 1
     "$BIN/velbench-launch" --first-paint -- "$BIN/velbench-minimal" >/dev/null 2>>"$LOGS/3.log"
     "$BIN/velbench-launch" --first-paint -- "$BIN/velbench-replay" "$WORK/window.copy" \
         >/dev/null 2>>"$LOGS/3.log" || return 1
@@ -318,16 +404,22 @@ bench_startup() {
     # machine, as a user's does.
     local runs=$((RUNS * 2 > MIN_STARTUP_RUNS ? RUNS * 2 : MIN_STARTUP_RUNS)) program
     for run in $(seq "$runs"); do
-        for program in $(shuf -e client empty minimal label replay bare); do
+        for program in $(shuf -e client empty minimal label replay bare picture); do
             sleep "$STARTUP_SETTLE_S"
             startup_run "$program" || return 1
+        done
+        # Each turn's own ratios: the load of the machine drifts from one
+        # turn to the next, and both sides of a turn share it.
+        for program in startup startup_empty minimal_label replay replay_bare replay_picture; do
+            record_ratio "${program}_ratio" "${program}_s" minimal_s
         done
     done
 }
 
 # The client with 45 apps and, for where the time goes, without any; the
 # minimal window and the same with a label; the client's first frame rebuilt
-# from plain Qt widgets, and its main window alone.
+# from plain Qt widgets, its main window alone, and that showing a picture
+# of the first frame.
 startup_run() {
     case "$1" in
     client) launch startup_s 3 --first-paint --cwd "$WORK/home" -- "$BIN/velbench" startup ;;
@@ -339,13 +431,22 @@ startup_run() {
         launch replay_bare_s 3 --first-paint -- "$BIN/velbench-replay" "$WORK/window.copy" \
             --empty MainWindow
         ;;
+    picture)
+        launch replay_picture_s 3 --first-paint -- "$BIN/velbench-replay" "$WORK/window.copy" \
+            --empty MainWindow --picture "$WORK/first-frame.png"
+        ;;
     esac
 }
 
 bench_frontpage() {
-    local run
+    local run latency
     for run in $(seq "$RUNS"); do
-        velbench 4 frontpage --work "$WORK/front" --base "$STORE_SLOW" || return 1
+        for latency in "${FRONT_LATENCIES_MS[@]}"; do
+            KEY_PREFIX="l${latency}_" velbench 4 frontpage --work "$WORK/front" \
+                --base "${STORE_AT[$latency]}" || return 1
+            record "l${latency}_frontpage_ratio" "$(calc "$(tail -1 "$RESULTS/l${latency}_frontpage_s") / \
+                (3 * $(tail -1 "$RESULTS/l${latency}_roundtrip_s"))" 4)"
+        done
     done
 }
 
@@ -353,6 +454,16 @@ bench_storexml() {
     local run
     for run in $(seq "$RUNS"); do
         velbench 5 storexml --work "$WORK/storexml" || return 1
+        record_ratio storexml_ratio storexml_large_us storexml_small_us
+    done
+}
+
+# The floor of the file format, in runs of its own (see bench/storexmlbench.cpp).
+bench_storexml_floor() {
+    local run
+    for run in $(seq "$RUNS"); do
+        velbench 5 storexml-floor --work "$WORK/storexml-floor" || return 1
+        record_ratio storexml_floor_ratio storexml_load_us storexml_floor_us
     done
 }
 
@@ -406,96 +517,110 @@ bench_storescale() {
 # ---- the table ---------------------------------------------------------------
 
 ROWS=()
-row() { ROWS+=("$(printf '| %s | %s | %s | %s | %s | %s | %s |' "$@")"); }
-not_measured() { row "$1" "$2" "not measured" "" "" "$3" "no: $4"; }
+row() { ROWS+=("$(printf '| %s | %s | %s | %s | %s | %s | %s | %s |' "$@")"); }
+not_measured() { row "$1" "$2" "" "not measured" "" "" "$3" "no: $4"; }
 met() { awk "BEGIN { exit !($1) }" && echo yes || echo NO; }
 
+# Cells show the median and, in brackets, the smallest and largest run; a
+# ratio is each run's own, with its median checked against the goal unless
+# the row says otherwise.
 report_download() {
-    local client curl ratio growth
-    client=$(median download_s)
-    curl=$(median curl_s)
-    ratio=$(calc "$curl / $client" 2)
-    growth=$(calc "$(median download_rss_growth_kib) / 1024" 1)
-    row 1 "DownloadThread, 256 MiB from nginx, link page included" "$(calc "$client" 3) s" \
-        "curl -o: $(calc "$curl" 3) s" "throughput $ratio" ">= 0.9" "$(met "$ratio >= 0.9")"
-    row 1 "... its peak memory during the transfer" "+$growth MiB" "RSS before it" \
-        "+$growth MiB" "<= 32 MiB" "$(met "$growth <= 32")"
+    local ratio growth
+    ratio=$(median download_ratio)
+    row 1 "256 MiB ZIP package from nginx: DownloadThread from the link page, SHA-256 checked, installed" \
+        "$(runs_of download_ratio)" "$(spread download_s 1 3 " s")" \
+        "curl -o, sha256sum -c, bsdtar -xf: $(spread reference_s 1 3 " s")" \
+        "time $(spread download_ratio 1 2)" "<= 1.0" "$(met "$ratio <= 1.0")"
+    row 1 "... (for the analysis) the same without the SHA-256, against curl -o and bsdtar -xf alone" \
+        "$(runs_of download_unchecked_ratio)" "$(spread download_unchecked_s 1 3 " s")" \
+        "$(spread reference_unchecked_s 1 3 " s")" "time $(spread download_unchecked_ratio 1 2)" "" "info"
+    row 1 "... (for the analysis) of the client's time, the SHA-256 of the package" \
+        "$(runs_of download_hash_s)" "$(spread download_hash_s 1 3 " s")" \
+        "sha256sum -c: $(spread sha256sum_s 1 3 " s")" "" "" "info"
+    growth=$(calc "$(maximum download_rss_growth_kib) / 1024" 1)
+    row 1 "... its peak memory during the transfer, every run" \
+        "$(runs_of download_rss_growth_kib)" "+$(spread download_rss_growth_kib 0.0009765625 1 " MiB")" \
+        "RSS before it" "largest +$growth MiB" "<= 32 MiB" "$(met "$growth <= 32")"
 }
 
 report_unpack() {
-    local client ref ratio
-    client=$(median unpack_s)
-    ref=$(median bsdtar_s)
-    ratio=$(calc "$client / $ref" 2)
-    row 2 "unpacking a 200 MiB ZIP of 2,000 files" "$(calc "$client" 3) s" \
-        "bsdtar -xf: $(calc "$ref" 3) s" "time $ratio" "<= 1.25" "$(met "$ratio <= 1.25")"
+    local ratio
+    ratio=$(median unpack_ratio)
+    row 2 "unpacking a 200 MiB ZIP of 2,000 files, whole processes (velbench-unpack: ZipUnpacker)" \
+        "$(runs_of unpack_ratio)" "$(spread unpack_s 1 3 " s")" \
+        "bsdtar -xf: $(spread bsdtar_s 1 3 " s")" "time $(spread unpack_ratio 1 2)" "<= 1.05" \
+        "$(met "$ratio <= 1.05")"
+}
+
+startup_info_row() {
+    row 3 "... (for the analysis) $2" "$(runs_of "${1}_ratio")" "$(spread "${1}_s" 1000 1 " ms")" \
+        "minimal window" "time $(spread "${1}_ratio" 1 2)" "" "info"
 }
 
 report_startup() {
-    local client ref ratio
-    client=$(median startup_s)
-    ref=$(median minimal_s)
-    ratio=$(calc "$client / $ref" 2)
-    row 3 "start-up, 45 apps in store.xml, to the first painted frame" \
-        "$(calc "$client * 1000" 1) ms" "minimal 675x500 window: $(calc "$ref * 1000" 1) ms" \
-        "time $ratio" "<= 1.5" "$(met "$ratio <= 1.5")"
-    local empty label
-    empty=$(median startup_empty_s)
-    label=$(median minimal_label_s)
-    row 3 "... (for the analysis) the same with an empty store.xml" \
-        "$(calc "$empty * 1000" 1) ms" "minimal window" "time $(calc "$empty / $ref" 2)" "" "info"
-    row 3 "... (for the analysis) the minimal window with one text label" \
-        "$(calc "$label * 1000" 1) ms" "minimal window" "time $(calc "$label / $ref" 2)" "" "info"
-    local replay
-    replay=$(median replay_s)
-    row 3 "... (for the analysis) the client's first frame alone: its widgets rebuilt as plain Qt widgets (velbench-replay)" \
-        "$(calc "$replay * 1000" 1) ms" "minimal window" "time $(calc "$replay / $ref" 2)" "" "info"
-    local bare
-    bare=$(median replay_bare_s)
-    row 3 "... (for the analysis) the same without any widget in the main window: the client's libraries and font worker, an empty window" \
-        "$(calc "$bare * 1000" 1) ms" "minimal window" "time $(calc "$bare / $ref" 2)" "" "info"
+    local ratio
+    ratio=$(median startup_ratio)
+    row 3 "start-up, 45 apps in store.xml, to the first painted frame" "$(runs_of startup_ratio)" \
+        "$(spread startup_s 1000 1 " ms")" \
+        "minimal 675x500 window: $(spread minimal_s 1000 1 " ms")" \
+        "time $(spread startup_ratio 1 2)" "<= 1.5" "$(met "$ratio <= 1.5")"
+    startup_info_row startup_empty "the same with an empty store.xml"
+    startup_info_row minimal_label "the minimal window with one text label"
+    startup_info_row replay "the client's first frame alone: its widgets rebuilt as plain Qt widgets (velbench-replay)"
+    startup_info_row replay_bare "the same without any widget in the main window: the client's libraries and font worker, an empty window"
+    startup_info_row replay_picture "that empty window showing a picture of the client's first frame, decoded on a worker: the same pixels"
 }
 
 report_frontpage() {
-    local client trip ideal ratio
-    client=$(median frontpage_s)
-    trip=$(median roundtrip_s)
-    ideal=$(calc "3 * $trip" 4)
-    ratio=$(calc "$client / $ideal" 2)
-    row 4 "front page, 50 ms latency: Store to the last of 10 icons painted" \
-        "$(calc "$client * 1000" 1) ms" "3 round trips of $(calc "$trip * 1000" 1) ms" \
-        "time $ratio" "<= 1.3" "$(met "$ratio <= 1.3")"
+    local latency ratio
+    for latency in "${FRONT_LATENCIES_MS[@]}"; do
+        ratio=$(median "l${latency}_frontpage_ratio")
+        row 4 "front page, $latency ms latency: Store to the last of 10 icons painted" \
+            "$(runs_of "l${latency}_frontpage_ratio")" "$(spread "l${latency}_frontpage_s" 1000 1 " ms")" \
+            "3 round trips of $(spread "l${latency}_roundtrip_s" 1000 1 " ms")" \
+            "time $(spread "l${latency}_frontpage_ratio" 1 2)" "<= 1.1" "$(met "$ratio <= 1.1")"
+    done
 }
 
 report_storexml() {
-    local small large ratio
-    small=$(median storexml_small_us)
-    large=$(median storexml_large_us)
-    ratio=$(calc "$large / $small" 2)
-    row 5 "StoreXml load + save, 10,000 records, per record" "$(calc "$large" 2) us" \
-        "100 records: $(calc "$small" 2) us" "cost $ratio" "<= 1.5" "$(met "$ratio <= 1.5")"
+    local ratio
+    ratio=$(median storexml_ratio)
+    row 5 "StoreXml load + save, 10,000 records, per record" "$(runs_of storexml_ratio)" \
+        "$(spread storexml_large_us 1 2 " us")" "100 records: $(spread storexml_small_us 1 2 " us")" \
+        "cost $(spread storexml_ratio 1 2)" "<= 1.5" "$(met "$ratio <= 1.5")"
     local heap
     heap=$(median storexml_heap_bytes_per_record)
-    row 5 "... heap a loaded registry of 10,000 records holds, per record" "$(calc "$heap" 0) bytes" \
+    row 5 "... heap a loaded registry of 10,000 records holds, per record" \
+        "$(runs_of storexml_heap_bytes_per_record)" "$(spread storexml_heap_bytes_per_record 1 0 " bytes")" \
         "2 KiB" "$(calc "$heap / 2048" 2)" "<= 1" "$(met "$heap <= 2048")"
+}
+
+report_storexml_floor() {
+    local ratio
+    ratio=$(median storexml_floor_ratio)
+    row 5 "StoreXml load, 10,000 records, per record" "$(runs_of storexml_floor_ratio)" \
+        "$(spread storexml_load_us 1 2 " us")" \
+        "the format's floor (read, Base64 twice, QXmlStreamReader): $(spread storexml_floor_us 1 2 " us")" \
+        "cost $(spread storexml_floor_ratio 1 2)" "<= 2" "$(met "$ratio <= 2")"
 }
 
 report_idle() {
     local home cq
     home=$(median idle_home_pct)
     cq=$(median idle_cq_pct)
-    row 6 "CPU while idle: home grid" "$(calc "$home" 2) %" "one core" "$(calc "$home" 2) %" \
-        "<= 0.5 %" "$(met "$home <= 0.5")"
-    row 6 "CPU while idle: CQ page, simulated headset" "$(calc "$cq" 2) %" "one core" \
-        "$(calc "$cq" 2) %" "<= 2 %" "$(met "$cq <= 2")"
+    row 6 "CPU while idle: home grid" "$(runs_of idle_home_pct)" "$(spread idle_home_pct 1 2 " %")" \
+        "one core" "$(calc "$home" 2) %" "<= 0.5 %" "$(met "$home <= 0.5")"
+    row 6 "CPU while idle: CQ page, simulated headset" "$(runs_of idle_cq_pct)" \
+        "$(spread idle_cq_pct 1 2 " %")" "one core" "$(calc "$cq" 2) %" "<= 2 %" "$(met "$cq <= 2")"
 }
 
 report_memory() {
-    local first growth
-    first=$(calc "$(median memory_first_kib) / 1024" 1)
-    growth=$(calc "$(median memory_growth_kib) / 1024" 1)
-    row 7 "memory after 20 store pages and back home" "+$growth MiB" \
-        "after the first: $first MiB" "+$growth MiB" "<= 10 MiB" "$(met "$growth <= 10")"
+    local growth
+    growth=$(calc "$(maximum memory_growth_kib) / 1024" 1)
+    row 7 "memory after 20 different store pages (list pages, categories, detail pages with screenshots), each time back home, every run" \
+        "$(runs_of memory_growth_kib)" "+$(spread memory_growth_kib 0.0009765625 1 " MiB")" \
+        "after the first: $(spread memory_first_kib 0.0009765625 1 " MiB")" "largest +$growth MiB" \
+        "<= 10 MiB" "$(met "$growth <= 10")"
 }
 
 report_responsiveness() {
@@ -504,8 +629,9 @@ report_responsiveness() {
     direct=$(grep -vc '^1' "$RESULTS/via_main_view" || true)
     [ "$direct" = 0 ] ||
         how="$direct of $RUNS runs as DownloadThreads on home-grid tiles: MainView::downloadApp took no download"
-    row 8 "longest gap of a 10 ms timer, 10 downloads + 1 unpack ($how)" \
-        "$(calc "$gap" 1) ms" "10 ms" "$(calc "$gap / 10" 1)x" "<= 50 ms" "$(met "$gap <= 50")"
+    row 8 "longest gap of a 10 ms timer, 10 downloads + 1 unpack ($how)" "$(runs_of tick_gap_ms)" \
+        "$(spread tick_gap_ms 1 1 " ms")" "10 ms" "$(calc "$gap / 10" 1)x" "<= 50 ms" \
+        "$(met "$gap <= 50")"
 }
 
 report_storescale() {
@@ -513,12 +639,12 @@ report_storescale() {
     for n in "${SCALE_INSTANCES[@]}"; do
         failures=$(awk '{ s += $1 } END { print s + 0 }' "$RESULTS/scale_${n}_failures")
         row 9 "sign-in plus front page per second, $n instance(s) on PostgreSQL behind nginx (min / median / max; $failures failed answers)" \
-            "$(calc "$(minimum "scale_${n}_per_s")" 1) / $(calc "$(median "scale_${n}_per_s")" 1) / $(calc "$(maximum "scale_${n}_per_s")" 1) per s" \
+            "$(runs_of "scale_${n}_per_s")" "$(calc "$(minimum "scale_${n}_per_s")" 1) / $(calc "$(median "scale_${n}_per_s")" 1) / $(calc "$(maximum "scale_${n}_per_s")" 1) per s" \
             "" "" "" "info"
     done
     local ratio
     ratio=$(median scale_ratio)
-    row 9 "... 2 instances against 1 (min / median / max of the runs' ratios)" \
+    row 9 "... 2 instances against 1 (min / median / max of the runs' ratios)" "$(runs_of scale_ratio)" \
         "$(calc "$(minimum scale_ratio)" 2) / $(calc "$ratio" 2) / $(calc "$(maximum scale_ratio)" 2)" \
         "1 instance" "$(calc "$ratio" 2)x" ">= 1.8x" "$(met "$ratio >= 1.8")"
 }
@@ -530,40 +656,50 @@ declare -A TITLES=(
     [9]="store instances behind nginx")
 declare -A RUNNERS=(
     [1]=bench_download [2]=bench_unpack [3]=bench_startup [4]=bench_frontpage
-    [5]=bench_storexml [6]=bench_idle [7]=bench_memory [8]=bench_responsiveness
+    [5]="bench_storexml bench_storexml_floor" [6]=bench_idle [7]=bench_memory [8]=bench_responsiveness
     [9]=bench_storescale)
 declare -A REPORTERS=(
     [1]=report_download [2]=report_unpack [3]=report_startup [4]=report_frontpage
-    [5]=report_storexml [6]=report_idle [7]=report_memory [8]=report_responsiveness
+    [5]="report_storexml report_storexml_floor" [6]=report_idle [7]=report_memory [8]=report_responsiveness
     [9]=report_storescale)
 
 # ---- main --------------------------------------------------------------------
 
 make_files
 start_nginx
-STORE_SLOW="" STORE_FAST=""
+STORE_FAST=""
+declare -A STORE_AT=()
 for n in "${SELECTED[@]}"; do
     case "$n" in
-    4) [ -n "$STORE_SLOW" ] || start_store STORE_SLOW store-slow --latency-ms 50 ;;
+    4)
+        for latency in "${FRONT_LATENCIES_MS[@]}"; do
+            [ -n "${STORE_AT[$latency]:-}" ] ||
+                start_store "STORE_AT[$latency]" "store-$latency" --latency-ms "$latency"
+        done
+        ;;
     7) [ -n "$STORE_FAST" ] || start_store STORE_FAST store-fast ;;
     esac
 done
 
 for n in "${SELECTED[@]}"; do
     echo "Benchmark $n: ${TITLES[$n]} ($RUNS runs)..." >&2
-    if ${RUNNERS[$n]}; then
-        ${REPORTERS[$n]}
-    else
-        not_measured "$n" "${TITLES[$n]}" "" "$(fail_reason "$n")"
-    fi
+    read -ra runners <<<"${RUNNERS[$n]}"
+    read -ra reporters <<<"${REPORTERS[$n]}"
+    for k in "${!runners[@]}"; do
+        if ${runners[$k]}; then
+            ${reporters[$k]}
+        else
+            not_measured "$n" "${TITLES[$n]}" "" "$(fail_reason "$n")"
+        fi
+    done
 done
 
 TABLE=$(
-    echo "| # | what | VelStore | reference | figure | goal | met |"
-    echo "|---|---|---|---|---|---|---|"
+    echo "| # | what | runs | VelStore | reference | figure | goal | met |"
+    echo "|---|---|---|---|---|---|---|---|"
     printf '%s\n' "${ROWS[@]}"
 )
-SUMMARY="Command: \`$COMMAND_LINE\`, $RUNS runs, medians; $(nproc) cores, $(date -u +%Y-%m-%d)."
+SUMMARY="Command: \`$COMMAND_LINE\`; each cell the median of its runs (smallest to largest); $(nproc) cores, $(date -u +%Y-%m-%d)."
 echo
 echo "$TABLE"
 echo

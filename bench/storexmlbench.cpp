@@ -1,6 +1,6 @@
 // Benchmark 5: StoreXml load plus save, per record, for a large and a small
-// registry in the same process; and the heap a loaded large registry holds
-// per record.
+// registry in the same process; the heap a loaded large registry holds per
+// record; and load against the floor of the format.
 
 #include "benches.h"
 #include "benchutil.h"
@@ -11,10 +11,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QXmlStreamReader>
 
 #include <malloc.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 using namespace BenchUtil;
@@ -139,5 +141,90 @@ int Benches::storeXml(const QStringList &args)
     result(QStringLiteral("storexml_small_us"), small);
     result(QStringLiteral("storexml_large_us"), large);
     result(QStringLiteral("storexml_heap_bytes_per_record"), heap);
+    return 0;
+}
+
+// ---- the floor of the file format -------------------------------------------
+
+namespace {
+constexpr int FloorSamples = 7;
+
+// What any reader of this format must do: read the file, decode each line's
+// Base64 twice and read the XML through QXmlStreamReader, token by token. Returns the number
+// of start elements, so that nothing is optimised away.
+qint64 readFormatFloor(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray bytes = file.readAll();
+    QByteArray xml;
+    xml.reserve(bytes.size() / 2);
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        xml += QByteArray::fromBase64(QByteArray::fromBase64(bytes.mid(start, end - start)));
+        xml += '\n';
+        start = end + 1;
+    }
+    // Values hold a raw "&" and "<br />" (as the registry always wrote
+    // them), which XML cannot carry: every reader of the format escapes them.
+    xml.replace("&", "&amp;");
+    xml.replace("<br />", "&lt;br /&gt;");
+    QXmlStreamReader reader(xml);
+    qint64 elements = 0;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            ++elements;
+    }
+    return reader.hasError() ? -1 : elements;
+}
+
+double secondsOf(const std::function<bool()> &work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    return work() ? clock.nsecsElapsed() / 1e9 : -1;
+}
+
+// A load as the client's: the apps the home screen shows are made, the
+// other records kept aside.
+bool loadRegistry(const QString &path)
+{
+    StoreXml in;
+    const bool ok = in.load(path) && !in.lastLoadFailed() && !in.apps().isEmpty();
+    qDeleteAll(in.apps());
+    return ok;
+}
+} // namespace
+
+// StoreXml::load of a 10,000-record registry against the floor of its format
+// on the same file, interleaved, per record.
+int Benches::storeXmlFloor(const QStringList &args)
+{
+    const QString work = option(args, QStringLiteral("work"), QDir::tempPath());
+    QDir().mkpath(work);
+    const QString path = QDir(work).filePath(QStringLiteral("store.xml"));
+    if (!writeRegistry(makeRecords(LargeRecords), path)) {
+        note(QStringLiteral("storexml-floor: cannot write %1").arg(path));
+        return 1;
+    }
+    std::vector<double> loads;
+    std::vector<double> floors;
+    loadRegistry(path); // warm-up
+    for (int s = 0; s < FloorSamples; ++s) {
+        loads.push_back(secondsOf([&] { return loadRegistry(path); }));
+        floors.push_back(secondsOf([&] { return readFormatFloor(path) > LargeRecords; }));
+        if (loads.back() < 0 || floors.back() < 0) {
+            note(QStringLiteral("storexml-floor: reading the registry failed"));
+            return 1;
+        }
+    }
+    std::sort(loads.begin(), loads.end());
+    std::sort(floors.begin(), floors.end());
+    result(QStringLiteral("storexml_load_us"), loads[loads.size() / 2] * 1e6 / LargeRecords);
+    result(QStringLiteral("storexml_floor_us"), floors[floors.size() / 2] * 1e6 / LargeRecords);
     return 0;
 }

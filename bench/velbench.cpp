@@ -1,5 +1,6 @@
 // velbench MODE [--option value ...]: one benchmark of the client per run,
-// printing "RESULT name value" lines; bench/run.sh drives it.
+// printing "RESULT name value" lines; bench/run.sh drives it. Unpacking (2)
+// is velbench-unpack, a process of its own.
 
 #include "benchapplication.h"
 #include "benches.h"
@@ -22,8 +23,8 @@ const QMap<QString, Bench> &modes()
 {
     static const QMap<QString, Bench> table = {
         {QStringLiteral("download"), Benches::download},
-        {QStringLiteral("unpack"), Benches::unpack},
         {QStringLiteral("storexml"), Benches::storeXml},
+        {QStringLiteral("storexml-floor"), Benches::storeXmlFloor},
         {QStringLiteral("prepare-home"), Benches::prepareHome},
         {QStringLiteral("startup"), Benches::startup},
         {QStringLiteral("idle"), Benches::idle},
@@ -58,18 +59,20 @@ int main(int argc, char *argv[])
         return 2;
     }
     // Start-up as in the program: the registry and the fonts load while the
-    // application object is made and the window's first widgets are. The other
-    // benchmarks start from a settled program.
+    // application object is made and the window's first widgets are, and the
+    // program's steps up to its window (icon, folder claim, engine, log) run
+    // in between. The other benchmarks start from a settled program.
     std::optional<VelStartup> startup;
     if (mode == QLatin1String("startup"))
         startup.emplace();
     BenchApplication app(argc, argv);
-    if (startup && !startup->connectEngine()) {
-        std::fprintf(stderr, "velbench: the headset engine did not start\n");
+    if (startup && startup->begin()) {
+        std::fprintf(stderr, "velbench: the client did not start\n");
         return 1;
     }
+    Benches::setProgramStartup(startup ? &*startup : nullptr);
     const int status = modes().value(mode)(QCoreApplication::arguments().mid(2));
     if (startup)
-        startup->finish();
+        startup->end(status);
     return status;
 }

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -158,4 +159,13 @@ void MainWindow::resizeEvent(QResizeEvent *event)
     m_titleButtons->move(width() - TitleButtonsRightInset, 0);
     m_mainView->resize(width(), height() - TitleStripHeight);
     m_mainView->move(0, TitleStripHeight);
+}
+
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    if (!m_painted) {
+        m_painted = true;
+        QTimer::singleShot(0, this, &MainWindow::firstFramePainted);
+    }
+    QMainWindow::paintEvent(event);
 }

@@ -25,18 +25,25 @@ public:
 public slots:
     void closeProgram();
 
+signals:
+    // Once, after the first frame has been painted and the event loop runs
+    // again: what the first frame does not show waits for it.
+    void firstFramePainted();
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     bool askToStop(const QString &question);
 
     bool m_pressed = false;
     bool m_dragging = false;
+    bool m_painted = false;
     TitleButton *m_titleButtons = nullptr;
     MainView *m_mainView = nullptr;
     std::unique_ptr<MainWindowForm> m_form;

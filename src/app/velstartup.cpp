@@ -33,6 +33,7 @@ bool VelStartup::connectEngine()
     // loads Qt's image plugins, and the engine's library would wait for the
     // same loader lock.
     m_registry.applicationReady();
+    m_pictures.start(QLatin1String(PictureWarmUp::BackgroundPicture));
     m_fonts.waitForFaces();
     ApplicationFont::apply();
     return true;
@@ -42,6 +43,7 @@ void VelStartup::finish()
 {
     m_registry.wait();
     m_fonts.wait();
+    m_pictures.wait();
 }
 
 int VelStartup::exitStatus(SingleInstance::Claim claim)
@@ -63,42 +65,68 @@ void VelStartup::bringToFront(QWidget *window)
     window->activateWindow();
 }
 
-int VelStartup::run(int argc, char *argv[])
+std::optional<int> VelStartup::begin()
 {
-    VelStartup startup;
-    QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QLatin1String(DesktopFileName));
-    QGuiApplication::setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
     // Two clients in one folder would overwrite each other's store.xml.
-    SingleInstance instance(QDir::currentPath());
-    const SingleInstance::Claim claim = instance.claim();
+    m_instance = std::make_unique<SingleInstance>(QDir::currentPath());
+    const SingleInstance::Claim claim = m_instance->claim();
     if (claim != SingleInstance::Claim::Primary) {
-        startup.finish();
-        const QString message = instance.describe(claim);
+        finish();
+        const QString message = m_instance->describe(claim);
         if (!message.isEmpty())
             QTextStream(stderr) << message << Qt::endl;
         return exitStatus(claim);
     }
     // Without the headset engine the program does not start: no window, no
     // file, no sign-out.
-    if (!startup.connectEngine()) {
+    if (!connectEngine()) {
         QTextStream(stderr) << StartupFailed << Qt::endl;
         return 1;
     }
     VelLog::install();
+    return std::nullopt;
+}
+
+// The icon's file and the first log line's local time cost the first frame
+// 2 to 3 ms on the GUI thread; the frameless window shows neither.
+void VelStartup::firstFramePainted()
+{
+    QGuiApplication::setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
     qCInfo(lcHeadset).noquote() << "Engine connected with the device string"
                                 << VelSettings::deviceString();
+}
+
+void VelStartup::end(int status)
+{
+    finish();
+    qCInfo(lcApp) << "Ended with status" << status;
+    VelLog::uninstall();
+}
+
+void VelStartup::attach(MainWindow *window)
+{
+    m_pictures.install();
+    QObject::connect(m_instance.get(), &SingleInstance::activationRequested, window,
+                     [window] { bringToFront(window); });
+    QObject::connect(window, &MainWindow::firstFramePainted, window,
+                     [this] { firstFramePainted(); });
+}
+
+int VelStartup::run(int argc, char *argv[])
+{
+    VelStartup startup;
+    QApplication app(argc, argv);
+    if (const std::optional<int> status = startup.begin())
+        return *status;
     int status = 0;
     {
         MainWindow window(nullptr);
-        QObject::connect(&instance, &SingleInstance::activationRequested, &window,
-                         [&window] { bringToFront(&window); });
+        startup.attach(&window);
         window.setWindowState(Qt::WindowNoState);
         window.show();
         status = QApplication::exec();
     }
-    startup.finish();
-    qCInfo(lcApp) << "Ended with status" << status;
-    VelLog::uninstall();
+    startup.end(status);
     return status;
 }

@@ -1,17 +1,22 @@
 #pragma once
 
 #include "app/fontwarmup.h"
+#include "app/picturewarmup.h"
 #include "app/singleinstance.h"
 #include "model/storexmlpreload.h"
 
+#include <memory>
+#include <optional>
+
+class MainWindow;
 class QWidget;
 
 // Process entry: application object, engine connection, main window, event
 // loop. The registry and the fonts load on worker threads meanwhile.
 //
 // The steps are open so that the start-up benchmark runs the same sequence
-// around its own application object: construct before the application
-// object, connectEngine() once it exists, finish() before it is destroyed.
+// around its own application object and window: construct before the
+// application object, begin() once it exists, end() before it is destroyed.
 class VelStartup
 {
 public:
@@ -27,6 +32,17 @@ public:
     // Waits for the workers.
     void finish();
 
+    // What comes between the application object and the main window: the
+    // desktop entry, the claim on this folder, the engine and the log. Nothing to go on; otherwise
+    // the process's exit status.
+    std::optional<int> begin();
+    // Before the window is shown: hands it the pictures decoded meanwhile,
+    // raises it when another start asks this client to show itself, and
+    // gives it its icon once its first frame is painted.
+    void attach(MainWindow *window);
+    // After the event loop: waits for the workers and closes the log.
+    void end(int status);
+
     static int run(int argc, char *argv[]);
 
     // The installed menu entry, without ".desktop", and the window's icon.
@@ -36,7 +52,10 @@ public:
 private:
     static int exitStatus(SingleInstance::Claim claim);
     static void bringToFront(QWidget *window);
+    void firstFramePainted();
 
     StoreXmlPreload m_registry;
     FontWarmUp m_fonts;
+    PictureWarmUp m_pictures;
+    std::unique_ptr<SingleInstance> m_instance;
 };

@@ -1,0 +1,82 @@
+#include "app/picturewarmup.h"
+#include "app/velstyle.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestPictureWarmUp : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void styleSheetFindsThePicture_data();
+    void styleSheetFindsThePicture();
+    void missingPictureCachesNothing();
+    void styleSheetNamesTheBackground();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestPictureWarmUp::init()
+{
+    QPixmapCache::clear();
+}
+
+void TestPictureWarmUp::styleSheetFindsThePicture_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("background") << QString::fromLatin1(PictureWarmUp::BackgroundPicture);
+    QImage translucent(40, 30, QImage::Format_ARGB32);
+    translucent.fill(QColor(200, 40, 10, 90));
+    const QString translucentPath = m_dir.filePath(QStringLiteral("translucent.png"));
+    QVERIFY(translucent.save(translucentPath));
+    QTest::newRow("translucent file") << translucentPath;
+    QImage opaque(40, 30, QImage::Format_RGB32);
+    opaque.fill(QColor(20, 140, 10));
+    const QString opaquePath = m_dir.filePath(QStringLiteral("opaque.png"));
+    QVERIFY(opaque.save(opaquePath));
+    QTest::newRow("opaque file") << opaquePath;
+}
+
+// What the style sheet asks for, QPixmap(path), is the decoded picture
+// itself, with the pixels of the file read on this thread.
+void TestPictureWarmUp::styleSheetFindsThePicture()
+{
+    QFETCH(QString, path);
+    PictureWarmUp warmUp;
+    warmUp.start(path);
+    QVERIFY(warmUp.install());
+    QPixmap cached;
+    QVERIFY(QPixmapCache::find(PictureWarmUp::cacheKey(path), &cached));
+    const QPixmap asked(path);
+    QCOMPARE(asked.cacheKey(), cached.cacheKey());
+    QPixmapCache::clear();
+    QCOMPARE(asked.toImage(), QPixmap(path).toImage());
+}
+
+void TestPictureWarmUp::missingPictureCachesNothing()
+{
+    const QString path = m_dir.filePath(QStringLiteral("missing.png"));
+    PictureWarmUp warmUp;
+    warmUp.start(path);
+    QVERIFY(!warmUp.install());
+    QPixmap cached;
+    QVERIFY(!QPixmapCache::find(PictureWarmUp::cacheKey(path), &cached));
+}
+
+// The warm-up decodes the background by name; a sheet that named another
+// would leave it decoding for nothing.
+void TestPictureWarmUp::styleSheetNamesTheBackground()
+{
+    QVERIFY(VelStyle::loadStyleSheet().contains(QLatin1String("url(") +
+                                                QLatin1String(PictureWarmUp::BackgroundPicture) +
+                                                QLatin1Char(')')));
+}
+
+QTEST_MAIN(TestPictureWarmUp)
+#include "tst_picturewarmup.moc"
