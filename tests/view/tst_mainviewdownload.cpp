@@ -88,7 +88,9 @@ private slots:
     // A second download of an app under way starts again on the same tile.
     void repeatedDownloadReusesTile()
     {
-        start({QStringLiteral("--rate-bytes-per-sec"), QStringLiteral("2000")});
+        // Slow enough that the first download cannot end while the store
+        // page opens on a loaded machine: an ended one would be an update.
+        start({QStringLiteral("--rate-bytes-per-sec"), QStringLiteral("60")});
         VelGlobalApp *app = ownedStoreApp();
         QPointer<VelGlobalApp> store(app);
         m_view->downloadApp(nullptr, app, link());
