@@ -50,8 +50,9 @@ bool splitMember(const QByteArray &member, QByteArray *key, QByteArray *value)
     return true;
 }
 
-// Repr-Digest is a dictionary whose values are ":BASE64:" byte sequences.
-TransferRules::Digest readReprDigest(const QByteArray &header)
+// Both headers list "key=value" members; only the value's framing differs.
+template <typename Decode>
+TransferRules::Digest readDigestMembers(const QByteArray &header, Decode decode)
 {
     TransferRules::Digest digest;
     for (const QByteArray &member : header.split(',')) {
@@ -63,8 +64,7 @@ TransferRules::Digest readReprDigest(const QByteArray &header)
         }
         if (key != "sha-256")
             continue;
-        const bool framed = value.size() >= 2 && value.startsWith(':') && value.endsWith(':');
-        digest.sha256 = framed ? sha256OfBase64(value.mid(1, value.size() - 2)) : QByteArray();
+        digest.sha256 = decode(value);
         if (digest.sha256.isEmpty()) {
             digest.malformed = true;
             return digest;
@@ -73,25 +73,18 @@ TransferRules::Digest readReprDigest(const QByteArray &header)
     return digest;
 }
 
+// Repr-Digest is a dictionary whose values are ":BASE64:" byte sequences.
+TransferRules::Digest readReprDigest(const QByteArray &header)
+{
+    return readDigestMembers(header, [](const QByteArray &value) {
+        const bool framed = value.size() >= 2 && value.startsWith(':') && value.endsWith(':');
+        return framed ? sha256OfBase64(value.mid(1, value.size() - 2)) : QByteArray();
+    });
+}
+
 TransferRules::Digest readLegacyDigest(const QByteArray &header)
 {
-    TransferRules::Digest digest;
-    for (const QByteArray &member : header.split(',')) {
-        QByteArray key;
-        QByteArray value;
-        if (!splitMember(member, &key, &value)) {
-            digest.malformed = true;
-            return digest;
-        }
-        if (key != "sha-256")
-            continue;
-        digest.sha256 = sha256OfBase64(value);
-        if (digest.sha256.isEmpty()) {
-            digest.malformed = true;
-            return digest;
-        }
-    }
-    return digest;
+    return readDigestMembers(header, [](const QByteArray &value) { return sha256OfBase64(value); });
 }
 } // namespace
 
