@@ -147,7 +147,7 @@ bool CatalogBuilder::buildPackages(const DemoCatalogue &catalogue, QString *erro
         // Written aside and moved into place, so that a server sharing this
         // folder never serves half an archive.
         const QString partial = path + QStringLiteral(".part-") + randomHex(PartialSuffixBytes);
-        if (!writeZip(partial, DemoPackages::zipEntries(app), error) ||
+        if (!ZipWriter(DemoPackages::zipEntries(app)).write(partial, error) ||
             !replaceFile(partial, path, error)) {
             QFile::remove(partial);
             return false;

@@ -63,52 +63,53 @@ QByteArray uninstallScript(const DemoApp &app)
            title(app) + " uninstalled.' >> " + UninstallLog + "\nexit 0\n";
 }
 
-QList<ZipEntry> zipEntries(const DemoApp &app)
+QList<ZipWriter::Entry> zipEntries(const DemoApp &app)
 {
     const QString exe = app.record.exeName;
     switch (app.package) {
     case PackageKind::PlainExecutable:
         return {};
     case PackageKind::ClientRelease:
-        return {ZipEntry::file(QStringLiteral("release.txt"),
-                               "VelStore demo release package.\n"
-                               "It carries no program: the demo store only shows the update "
-                               "path.\n")};
-    case PackageKind::ZipWithoutFolderEntries:
-        return {ZipEntry::file(exe, programScript(app), ZipEntry::ExecutableMode),
-                ZipEntry::file(QStringLiteral("layouts/qwerty.txt"),
-                               "q w e r t y u i o p\na s d f g h j k l\nz x c v b n m\n")};
-    case PackageKind::ZipWithInstaller:
         return {
-            ZipEntry::directory(QStringLiteral("data")),
-            ZipEntry::file(QStringLiteral("data/readme.txt"), readme(app)),
-            ZipEntry::file(exe, programScript(app), ZipEntry::ExecutableMode),
-            ZipEntry::file(QStringLiteral("setup.exe"), setupScript(app), ZipEntry::ExecutableMode),
-            ZipEntry::file(QStringLiteral("uninstall.exe"), uninstallScript(app),
-                           ZipEntry::ExecutableMode)};
+            ZipWriter::Entry::file(QStringLiteral("release.txt"),
+                                   "VelStore demo release package.\n"
+                                   "It carries no program: the demo store only shows the update "
+                                   "path.\n")};
+    case PackageKind::ZipWithoutFolderEntries:
+        return {ZipWriter::Entry::file(exe, programScript(app), ZipWriter::ExecutableMode),
+                ZipWriter::Entry::file(QStringLiteral("layouts/qwerty.txt"),
+                                       "q w e r t y u i o p\na s d f g h j k l\nz x c v b n m\n")};
+    case PackageKind::ZipWithInstaller:
+        return {ZipWriter::Entry::folder(QStringLiteral("data/")),
+                ZipWriter::Entry::file(QStringLiteral("data/readme.txt"), readme(app)),
+                ZipWriter::Entry::file(exe, programScript(app), ZipWriter::ExecutableMode),
+                ZipWriter::Entry::file(QStringLiteral("setup.exe"), setupScript(app),
+                                       ZipWriter::ExecutableMode),
+                ZipWriter::Entry::file(QStringLiteral("uninstall.exe"), uninstallScript(app),
+                                       ZipWriter::ExecutableMode)};
     case PackageKind::Zip:
         break;
     }
-    return {ZipEntry::directory(QStringLiteral("data")),
-            ZipEntry::file(QStringLiteral("data/readme.txt"), readme(app)),
-            ZipEntry::file(exe, programScript(app), ZipEntry::ExecutableMode)};
+    return {ZipWriter::Entry::folder(QStringLiteral("data/")),
+            ZipWriter::Entry::file(QStringLiteral("data/readme.txt"), readme(app)),
+            ZipWriter::Entry::file(exe, programScript(app), ZipWriter::ExecutableMode)};
 }
 
-QList<ZipEntry> releaseEntries(const QString &folder)
+QList<ZipWriter::Entry> releaseEntries(const QString &folder)
 {
     const QDir root(folder);
-    QList<ZipEntry> entries;
+    QList<ZipWriter::Entry> entries;
     QDirIterator files(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks,
                        QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QFileInfo file(files.next());
-        const int mode = file.isExecutable() ? ZipEntry::ExecutableMode : ZipEntry::FileMode;
-        entries.append(
-            ZipEntry::copyOf(root.relativeFilePath(file.filePath()), file.filePath(), mode));
+        const int mode = file.isExecutable() ? ZipWriter::ExecutableMode : ZipWriter::FileMode;
+        entries.append(ZipWriter::Entry::copyOf(root.relativeFilePath(file.filePath()),
+                                                file.filePath(), mode));
     }
     // Archive order does not depend on the file system's.
     std::sort(entries.begin(), entries.end(),
-              [](const ZipEntry &a, const ZipEntry &b) { return a.path < b.path; });
+              [](const ZipWriter::Entry &a, const ZipWriter::Entry &b) { return a.name < b.name; });
     return entries;
 }
 

@@ -24,11 +24,11 @@ QByteArray uninstallScript(const DemoApp &app);
 
 // Entries of the app's ZIP package, in archive order; empty for a plain
 // executable package.
-QList<ZipEntry> zipEntries(const DemoApp &app);
+QList<ZipWriter::Entry> zipEntries(const DemoApp &app);
 
 // A real client release: every file under the folder (subfolders included,
 // symbolic links left out), executables keeping their execute permission.
-QList<ZipEntry> releaseEntries(const QString &folder);
+QList<ZipWriter::Entry> releaseEntries(const QString &folder);
 
 } // namespace DemoPackages
 

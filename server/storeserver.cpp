@@ -116,7 +116,7 @@ bool StoreServer::prepareRelease(QString *error)
         *error = QStringLiteral("The release folder %1 does not exist").arg(folder);
         return false;
     }
-    const QList<ZipEntry> entries = DemoPackages::releaseEntries(folder);
+    const QList<ZipWriter::Entry> entries = DemoPackages::releaseEntries(folder);
     if (entries.isEmpty()) {
         *error = QStringLiteral("The release folder %1 holds no files").arg(folder);
         return false;
@@ -130,7 +130,7 @@ bool StoreServer::prepareRelease(QString *error)
         return false;
     }
     m_release->close();
-    if (!writeZip(m_release->fileName(), entries, error))
+    if (!ZipWriter(entries).write(m_release->fileName(), error))
         return false;
     m_files->setReleasePackage(m_release->fileName());
     return true;

@@ -17,6 +17,7 @@
 #include "store/toppagestorewidget.h"
 #include "view/busycursor.h"
 #include "view/downloadcoordinator.h"
+#include "view/downloadstart.h"
 #include "view/loginpage.h"
 #include "view/storelistpages.h"
 #include "view/velappwidget.h"
@@ -25,8 +26,6 @@
 #include "view/velprocess.h"
 #include "view/viewcontrols.h"
 #include "ws/servicefailure.h"
-#include "ws/wsrequestbuilder.h"
-#include "ws/wsresponseparser.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -35,16 +34,9 @@
 
 namespace {
 
-constexpr bool HomeDragSupported = true;
-
 // A page load status: shown (0, 1), session expired (2), failed and reported.
 constexpr int ExpiredStatus = 2;
 constexpr int FailedStatus = 3;
-
-bool isBuiltIn(const VelApp *app, const char *id)
-{
-    return app && app->id() == QLatin1String(id);
-}
 
 } // namespace
 
@@ -52,7 +44,8 @@ MainView::MainView(QWidget *parent) : QWidget(parent)
 {
     setStyleSheet(VelStyle::loadStyleSheet());
     buildHomeScreen();
-    buildBuiltInApps();
+    m_home->favourites()->placeApp(cqApp(), FavLastSlot);
+    m_home->favourites()->placeApp(storeApp(), FavFirstSlot);
     m_home->load();
     buildHeader();
     buildCollaborators();
@@ -90,14 +83,14 @@ void MainView::buildHomeScreen()
     m_home = std::make_unique<HomeTiles>(this, FavSlots);
     for (int i = 0; i < GridPageCount; ++i) {
         VelPanel *page = m_home->page(i);
-        page->setDragEnabled(HomeDragSupported);
+        page->setDragEnabled(ViewSwitch::HomeDragSupported);
         connect(page, &VelPanel::itemStartDragEvent, this, &MainView::itemOnPanelStartDragged);
         connect(page, &VelPanel::itemMoveDragEvent, this, &MainView::itemOnPanelMoveDragged);
         connect(page, &VelPanel::itemFinishDragEvent, this, &MainView::itemOnPanelFinishDragged);
         connect(page, &VelPanel::execute, this, &MainView::appExecute);
     }
     VelFavPanel *favourites = m_home->favourites();
-    setFavDragEnabled(true);
+    favourites->setDragEnabled(ViewSwitch::HomeDragSupported);
     connect(favourites, &VelFavPanel::itemStartDragEvent, this,
             &MainView::itemOnFavPanelStartDragged);
     connect(favourites, &VelFavPanel::itemMoveDragEvent, this,
@@ -133,25 +126,9 @@ void MainView::buildCollaborators()
     connect(m_selfUpdate, &SelfUpdateOffer::closeProgram, this, &MainView::closeProgram);
     m_updates = new AppUpdates(this, *m_home, *m_downloads, *m_apps, m_controls->listSelector());
     connect(m_updates, &AppUpdates::listChanged, this, &MainView::updatesListChanged);
-}
-
-void MainView::buildBuiltInApps()
-{
-    const auto builtIn = [](const char *id, const char *title, const QString &icon,
-                            const QString &folder, const QString &exe) {
-        return std::make_unique<VelLocalApp>(QLatin1String(id), QLatin1String(title), icon, folder,
-                                             exe, QString(), QString(), VelLocalApp::NoPanel,
-                                             false);
-    };
-    const QString show = QStringLiteral("show.exe");
-    m_cqApp = builtIn(CqId, "CQ", QStringLiteral(":/res/04.png"), QStringLiteral("CQ"), show);
-    m_storeApp =
-        builtIn(StoreId, "Store", QStringLiteral(":/res/01.png"), QStringLiteral("Store"), show);
-    m_homeApp =
-        builtIn(HomeId, "Home", QStringLiteral(":/res/home-1.png"), QStringLiteral("Home"), show);
-    m_searchApp = builtIn(SearchId, "Search", QString(), QString(), QString());
-    m_home->favourites()->placeApp(m_cqApp.get(), FavLastSlot);
-    m_home->favourites()->placeApp(m_storeApp.get(), FavFirstSlot);
+    m_switch =
+        std::make_unique<ViewSwitch>(*m_controls, *m_home, m_builtIn, *m_updates, m_background);
+    m_downloadStart = new DownloadStart(this, *m_home, *m_switch, *m_apps, *m_downloads);
 }
 
 void MainView::paintEvent(QPaintEvent *event)
@@ -170,26 +147,6 @@ void MainView::buildHiddenGridPages()
 
 // ---- the two views -----------------------------------------------------------
 
-void MainView::setFavFirst(VelApp *app)
-{
-    if (m_home->favourites()->appAt(FavFirstSlot) != app)
-        m_home->favourites()->placeApp(app, FavFirstSlot);
-    if (m_updates)
-        m_updates->setStoreTileShown(app == m_storeApp.get());
-}
-
-void MainView::setFavDragEnabled(bool on)
-{
-    m_home->favourites()->setDragEnabled(on && HomeDragSupported);
-}
-
-void MainView::setControlsEnabled(bool on)
-{
-    m_controls->setEnabled(on);
-    m_home->favourites()->setExecutable(FavFirstSlot, on);
-    m_home->favourites()->setExecutable(FavLastSlot, on);
-}
-
 void MainView::attachPage()
 {
     VelAppWidget *page = m_currentPage;
@@ -202,16 +159,10 @@ void MainView::attachPage()
             Qt::UniqueConnection);
     connect(page, &VelAppWidget::changePath, this, &MainView::pathChanged, Qt::UniqueConnection);
     connect(page, &VelAppWidget::switchWidget, this, &MainView::switchWidget, Qt::UniqueConnection);
-    m_controls->updatePageButtons(m_currentPage);
-
-    if (page->isOnline()) {
-        m_controls->listSelector()->show();
-        if (auto *online = qobject_cast<OnlineStoreWidget *>(page))
-            connect(online, &OnlineStoreWidget::sessionExpired, this, &MainView::sessionExpired,
-                    Qt::UniqueConnection);
-    }
-    m_controls->showSignedIn(page->isOnline() || page->kind() == VelAppWidget::KindAppInfo ||
-                             page->kind() == VelAppWidget::KindUpgrade);
+    auto *online = page->isOnline() ? qobject_cast<OnlineStoreWidget *>(page) : nullptr;
+    if (online)
+        connect(online, &OnlineStoreWidget::sessionExpired, this, &MainView::sessionExpired,
+                Qt::UniqueConnection);
     if (page->kind() == VelAppWidget::KindAppInfo)
         connect(page, &VelAppWidget::hasUpdate, this, &MainView::hasUpdate, Qt::UniqueConnection);
     if (auto *local = qobject_cast<LocalGridAppWidget *>(page)) {
@@ -224,25 +175,17 @@ void MainView::attachPage()
         connect(local, &LocalGridAppWidget::itemFinishDragEvent, this,
                 &MainView::itemOnGridPanelFinishDragged, Qt::UniqueConnection);
     }
-
-    m_controls->showPath(page->app(), page->path());
+    m_controls->showForPage(page);
     page->show();
-    setControlsEnabled(true);
+    m_switch->setControlsEnabled(true);
     m_controls->searchBar()->setSearchEnabled(page->isOnline());
     releaseNavigation();
     update();
 }
 
-void MainView::showHomeControls()
-{
-    setFavFirst(m_storeApp.get());
-    m_controls->showForHome(GridPageCount, m_home->shownIndex());
-    setFavDragEnabled(true);
-}
-
 void MainView::showHome()
 {
-    showHomeControls();
+    m_switch->showHomeControls();
     closeCurrentChain();
     m_home->shownPage()->show();
 }
@@ -319,12 +262,12 @@ void MainView::appExecute(VelApp *app)
     if (static_cast<VelLocalApp *>(app)->isDownloading())
         return;
     lockNavigation();
-    if (isBuiltIn(app, StoreId)) {
+    if (BuiltInApps::is(app, StoreId)) {
         openStore();
-    } else if (isBuiltIn(app, HomeId)) {
+    } else if (BuiltInApps::is(app, HomeId)) {
         showHome();
         releaseNavigation();
-    } else if (isBuiltIn(app, CqId)) {
+    } else if (BuiltInApps::is(app, CqId)) {
         openCq();
     } else {
         launchApp(static_cast<VelLocalApp *>(app));
@@ -334,18 +277,12 @@ void MainView::appExecute(VelApp *app)
 void MainView::openStore()
 {
     closeCurrentChain();
-    setFavFirst(m_homeApp.get());
-    m_controls->enterPageArea(m_storeApp.get());
-    m_home->shownPage()->hide();
-    m_controls->trashLabel()->hide();
-    m_controls->backButton()->show();
-    setFavDragEnabled(false);
-    if (!m_userId.isEmpty()) {
+    m_switch->enterStore();
+    if (m_session.isSignedIn()) {
         openStoreFrontPage();
         return;
     }
-    auto *login = new LoginPage(m_storeApp.get(), this);
-    openSignInPage(login);
+    openSignInPage(new LoginPage(storeApp(), this));
 }
 
 void MainView::openSignInPage(LoginPage *page)
@@ -358,8 +295,8 @@ void MainView::openSignInPage(LoginPage *page)
 void MainView::openStoreFrontPage()
 {
     QPointer<MainView> self(this);
-    QPointer<TopPageStoreWidget> page =
-        new TopPageStoreWidget(m_storeApp.get(), m_userId, m_token, this, nullptr, -1, 0);
+    QPointer<TopPageStoreWidget> page = new TopPageStoreWidget(
+        storeApp(), m_session.userId(), m_session.token(), this, nullptr, -1, 0);
     const int status = page->loadPage();
     if (!self)
         return;
@@ -382,24 +319,19 @@ void MainView::openStoreFrontPage()
 
 void MainView::openCq()
 {
-    m_controls->enterPageArea(m_cqApp.get());
-    m_controls->showSignedIn(false);
-    m_home->shownPage()->hide();
-    m_controls->trashLabel()->hide();
-    m_controls->backButton()->show();
-    m_controls->listSelector()->hide();
+    m_switch->enterCq();
     VelAppWidget *current = m_currentPage;
     if (!current) {
-        setFavDragEnabled(false);
-        m_currentPage = new CQWidget(m_cqApp.get(), this, nullptr);
+        m_switch->setFavDragEnabled(false);
+        m_currentPage = new CQWidget(cqApp(), this, nullptr);
         attachPage();
         return;
     }
-    if (isBuiltIn(current->app(), CqId)) {
+    if (BuiltInApps::is(current->app(), CqId)) {
         releaseNavigation();
         return;
     }
-    auto *status = new CQWidget(m_cqApp.get(), this, current);
+    auto *status = new CQWidget(cqApp(), this, current);
     current->setNext(status);
     current->hide();
     current->showNext();
@@ -410,7 +342,7 @@ void MainView::openCq()
 void MainView::openUpdates()
 {
     QPointer<VelAppWidget> shown = m_currentPage.data();
-    VelAppWidget *page = m_updates->createPage(shown ? shown->app() : m_storeApp.get(), this);
+    VelAppWidget *page = m_updates->createPage(shown ? shown->app() : storeApp(), this);
     m_listEntry = ListUpdates;
     m_currentPage = page;
     if (shown)
@@ -441,7 +373,7 @@ void MainView::backClicked()
     VelAppWidget *page = m_currentPage;
     VelAppWidget *previous = page->previous();
     if (previous && !previous->isDisposed()) {
-        setControlsEnabled(false);
+        m_switch->setControlsEnabled(false);
         m_currentPage = previous;
         m_controls->pathPane()->setPathText(previous->path());
         previous->setNext(nullptr);
@@ -454,13 +386,8 @@ void MainView::backClicked()
         return;
     }
 
-    setFavFirst(m_storeApp.get());
-    m_controls->leavePageArea(isBuiltIn(page->app(), StoreId));
-    m_home->shownPage()->show();
-    m_controls->showHomeHeader();
+    m_switch->returnHome(BuiltInApps::is(page->app(), StoreId));
     discardPage(page);
-    setFavDragEnabled(true);
-    m_controls->showGridPageButtons(GridPageCount, m_home->shownIndex());
     releaseNavigation();
 }
 
@@ -510,15 +437,7 @@ void MainView::pageButtonCliked(int page)
         }
         return;
     }
-    if (page == m_home->shownIndex() || page < 0 || page >= GridPageCount)
-        return;
-    m_controls->pageButtons()->setButtonsEnabled(false);
-    m_home->switchTo(page);
-    if (ThumbnailItem *first = m_home->shownPage()->firstTile())
-        first->setFocus();
-    else
-        m_background->setFocus();
-    m_controls->pageButtons()->setButtonsEnabled(true);
+    m_switch->switchGridPage(page);
 }
 
 void MainView::selectionChanged(int index)
@@ -529,15 +448,15 @@ void MainView::selectionChanged(int index)
     QPointer<MainView> self(this);
     QPointer<VelAppWidget> shown = m_currentPage.data();
     shown->hide();
-    setControlsEnabled(false);
+    m_switch->setControlsEnabled(false);
     if (index == ListUpdates) {
         openUpdates();
-        m_updates->check(m_userId, m_token);
+        m_updates->check(m_session.userId(), m_session.token());
         return;
     }
 
     QPointer<OnlineStoreWidget> page =
-        StoreListPages::listPage(index, shown->app(), m_userId, m_token, this);
+        StoreListPages::listPage(index, shown->app(), m_session.userId(), m_session.token(), this);
     const int status = page ? page->loadPage() : FailedStatus;
     if (!self)
         return;
@@ -573,7 +492,7 @@ void MainView::searchClicked(QString pattern)
     lockNavigation();
     pattern = pattern.toLower();
     VelAppWidget *current = m_currentPage;
-    if (!current || isBuiltIn(current->app(), SearchId))
+    if (!current || BuiltInApps::is(current->app(), SearchId))
         searchLocal(pattern);
     else if (current->isOnline() && !m_controls->listSelector()->isHidden())
         searchOnline(pattern);
@@ -584,15 +503,11 @@ void MainView::searchClicked(QString pattern)
 void MainView::searchLocal(const QString &pattern)
 {
     closeCurrentChain();
-    m_controls->enterPageArea(m_searchApp.get());
-    m_home->shownPage()->hide();
-    m_controls->backButton()->show();
-    setFavDragEnabled(false);
-    setControlsEnabled(false);
+    m_switch->enterSearch();
     m_home->search(pattern);
     const QString path = QStringLiteral("Search result for \"%1\"").arg(pattern);
-    m_currentPage = new LocalSearchAppWidget(m_home->searchResultList(), m_searchApp.get(), path,
-                                             this, nullptr, 0);
+    m_currentPage =
+        new LocalSearchAppWidget(m_home->searchResultList(), searchApp(), path, this, nullptr, 0);
     attachPage();
 }
 
@@ -603,11 +518,11 @@ void MainView::searchOnline(const QString &pattern)
         releaseNavigation();
         return;
     }
-    setControlsEnabled(false);
+    m_switch->setControlsEnabled(false);
     QPointer<OnlineStoreWidget> page = StoreListPages::searchPage(
         m_controls->listSelector()->currentIndex(), current, pattern, this);
     if (!page) {
-        setControlsEnabled(true);
+        m_switch->setControlsEnabled(true);
         releaseNavigation();
         return;
     }
@@ -636,10 +551,9 @@ void MainView::searchOnline(const QString &pattern)
 
 void MainView::successLogin(QString userId, QString token)
 {
-    if (!m_userId.isEmpty())
+    if (m_session.isSignedIn())
         return;
-    m_userId = userId;
-    m_token = token;
+    m_session.begin(userId, token);
     // No navigation while the sign-in is completed: the sign-in page must
     // still be there when the front page replaces it.
     lockNavigation();
@@ -661,10 +575,10 @@ void MainView::successLogin(QString userId, QString token)
         return;
     }
 
-    setControlsEnabled(false);
-    VelApp *app = signIn ? signIn->app() : m_storeApp.get();
+    m_switch->setControlsEnabled(false);
+    VelApp *app = signIn ? signIn->app() : storeApp();
     QPointer<TopPageStoreWidget> front =
-        new TopPageStoreWidget(app, m_userId, m_token, this, nullptr, -1, 0);
+        new TopPageStoreWidget(app, m_session.userId(), m_session.token(), this, nullptr, -1, 0);
     int status = 0;
     {
         const BusyCursor busy(this);
@@ -690,7 +604,7 @@ void MainView::successLogin(QString userId, QString token)
     m_controls->listSelector()->setCurrentIndex(ListAll);
     m_controls->listSelector()->show();
     // After the offer of a newer client, never before it.
-    m_updates->check(m_userId, m_token);
+    m_updates->check(m_session.userId(), m_session.token());
 }
 
 void MainView::logoutClicked()
@@ -702,12 +616,11 @@ void MainView::logoutClicked()
     closeCurrentChain();
 
     QPointer<MainView> self(this);
-    sendLogout();
+    m_session.sendLogout();
     if (!self)
         return;
-    m_token.clear();
-    m_userId.clear();
-    openSignInPage(new LoginPage(m_storeApp.get(), this));
+    m_session.clear();
+    openSignInPage(new LoginPage(storeApp(), this));
 }
 
 void MainView::sessionExpired()
@@ -716,37 +629,23 @@ void MainView::sessionExpired()
         return;
     m_controls->clearForSignIn();
     closeCurrentChain();
-    m_token.clear();
+    m_session.clearToken();
     auto *login =
-        new LoginPage(m_storeApp.get(), QLatin1String(SessionExpiredText), m_userId, this);
-    m_userId.clear();
+        new LoginPage(storeApp(), QLatin1String(SessionExpiredText), m_session.userId(), this);
+    m_session.clear();
     openSignInPage(login);
 }
 
 void MainView::logoutIfSignedIn()
 {
-    if (!m_userId.isEmpty())
-        sendLogout();
-}
-
-void MainView::sendLogout()
-{
-    int code = 0;
-    wsResponseParser::WS_Logout(wsRequestBuilder::WS_Logout(m_userId, m_token), code);
+    if (m_session.isSignedIn())
+        m_session.sendLogout();
 }
 
 void MainView::tell(const QString &text)
 {
     VelMessageBox::ask(text, VelMessageBox::Ok, this);
 }
-
-bool MainView::askYes(const QString &question)
-{
-    return VelMessageBox::ask(question, VelMessageBox::Yes | VelMessageBox::No, this) ==
-           VelMessageBox::Yes;
-}
-
-// ---- registry and self-update ----------------------------------------------------
 
 // ---- started apps --------------------------------------------------------------
 
@@ -763,14 +662,6 @@ void MainView::launchApp(VelLocalApp *app)
 
 // ---- downloads -------------------------------------------------------------------
 
-void MainView::showGridPage(int page)
-{
-    if (page == m_home->shownIndex())
-        return;
-    m_home->switchTo(page);
-    m_controls->pageButtons()->setCurrentButton(page);
-}
-
 // The download starts from the home grid, on the tile it fills.
 void MainView::downloadApp(VelAppWidget *page, VelGlobalApp *app, QString url)
 {
@@ -779,35 +670,18 @@ void MainView::downloadApp(VelAppWidget *page, VelGlobalApp *app, QString url)
     lockNavigation();
     QPointer<MainView> self(this);
     QPointer<VelAppWidget> detail(page);
-    QPointer<VelGlobalApp> store(app);
-    showHomeControls();
-
-    bool proceed = store;
-    if (proceed && isRunning(store->id())) {
-        proceed = askYes(QStringLiteral(
-            "This app is running. To update, you have to stop it. Do you want to update?"));
-        if (!self)
-            return;
-        if (proceed && store)
-            killApp(store->id());
-        proceed = proceed && store;
-    }
-
-    DownloadCoordinator::Target target{nullptr, nullptr, m_home->shownIndex()};
-    if (proceed)
-        target = m_downloads->prepare(*store, m_home->shownIndex());
-    showGridPage(target.gridPage);
-    m_home->shownPage()->show();
-    if (target.tile)
-        target.tile->setFocus();
+    m_switch->showHomeControls();
+    VelLocalApp *record = m_downloadStart->prepare(app);
+    if (!self)
+        return;
     if (detail && !detail->isDisposed()) {
         if (detail == m_currentPage)
             m_currentPage = nullptr;
         detail->closeChain();
     }
     closeCurrentChain();
-    if (target.record)
-        m_downloads->start(target.record, url);
+    if (record)
+        m_downloads->start(record, url);
     releaseNavigation();
 }
 

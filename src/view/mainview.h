@@ -12,17 +12,21 @@
 #include "store/storepagehost.h"
 #include "view/appprocesses.h"
 #include "view/appupdates.h"
+#include "view/builtinapps.h"
 #include "view/downloadcoordinator.h"
 #include "view/hometiles.h"
 #include "view/selfupdateoffer.h"
 #include "view/storelistpages.h"
+#include "view/storesession.h"
 #include "view/tiledragdrop.h"
 #include "view/velappwidget.h"
 #include "view/viewcontrols.h"
+#include "view/viewswitch.h"
 
 #include <memory>
 
 class DownloadCoordinator;
+class DownloadStart;
 class DownloadThread;
 class DragItem;
 class LocalGridAppWidget;
@@ -70,10 +74,10 @@ public:
     static constexpr int MaxPageButtons = ViewControls::MaxPageButtons;
     static constexpr QPoint PageAreaPosition{87, 150};
 
-    static constexpr const char *CqId = "VEL004";
-    static constexpr const char *StoreId = "VEL001";
-    static constexpr const char *SearchId = "VEL002";
-    static constexpr const char *HomeId = "VEL000";
+    static constexpr const char *CqId = BuiltInApps::CqId;
+    static constexpr const char *StoreId = BuiltInApps::StoreId;
+    static constexpr const char *SearchId = BuiltInApps::SearchId;
+    static constexpr const char *HomeId = BuiltInApps::HomeId;
     static constexpr const char *ClientVersion = SelfUpdateOffer::ClientVersion;
     static constexpr const char *SelfUpdateAppId = SelfUpdateOffer::SelfUpdateAppId;
 
@@ -157,12 +161,12 @@ public:
     QLabel *trashLabel() const { return m_controls->trashLabel(); }
     QLabel *backgroundLabel() const { return m_background; }
     VelComboBox *listSelector() const { return m_controls->listSelector(); }
-    QString userId() const { return m_userId; }
-    QString token() const { return m_token; }
-    VelLocalApp *storeApp() const { return m_storeApp.get(); }
-    VelLocalApp *homeApp() const { return m_homeApp.get(); }
-    VelLocalApp *searchApp() const { return m_searchApp.get(); }
-    VelLocalApp *cqApp() const { return m_cqApp.get(); }
+    QString userId() const { return m_session.userId(); }
+    QString token() const { return m_session.token(); }
+    VelLocalApp *storeApp() const { return m_builtIn.store(); }
+    VelLocalApp *homeApp() const { return m_builtIn.home(); }
+    VelLocalApp *searchApp() const { return m_builtIn.search(); }
+    VelLocalApp *cqApp() const { return m_builtIn.cq(); }
     const QList<VelApp *> &localSearchResults() const { return m_home->searchResults(); }
     bool isNavigationLocked() const { return m_navigationLocked; }
     AppUpdates *updates() const { return m_updates; }
@@ -227,23 +231,18 @@ protected:
 
 private:
     void buildHomeScreen();
-    void buildBuiltInApps();
     void buildHiddenGridPages();
     void buildHeader();
     void buildCollaborators();
 
     void attachPage();
-    void setControlsEnabled(bool on);
     void showHome();
-    void showHomeControls();
-    void setFavFirst(VelApp *app);
-    void setFavDragEnabled(bool on);
     void closeCurrentChain();
     void discardPage(VelAppWidget *page);
     void lockNavigation() { m_navigationLocked = true; }
     void releaseNavigation() { m_navigationLocked = false; }
     bool isLivePage(const QObject *page) const;
-    SelfUpdateOffer::Session session() const { return {m_userId, m_token}; }
+    SelfUpdateOffer::Session session() const { return {m_session.userId(), m_session.token()}; }
 
     void openStore();
     void openStoreFrontPage();
@@ -254,16 +253,12 @@ private:
     void searchLocal(const QString &pattern);
     void searchOnline(const QString &pattern);
     void reloadPreviousPage(VelAppWidget *page);
-    void sendLogout();
 
     void launchApp(VelLocalApp *app);
     void tell(const QString &text);
-    bool askYes(const QString &question);
-    void showGridPage(int page);
 
     QLabel *m_background = nullptr;
-    QString m_userId;
-    QString m_token;
+    StoreSession m_session;
     QPointer<VelAppWidget> m_currentPage;
     std::unique_ptr<ViewControls> m_controls;
     std::unique_ptr<HomeTiles> m_home;
@@ -272,10 +267,9 @@ private:
     TileDragDrop *m_dragDrop = nullptr;
     SelfUpdateOffer *m_selfUpdate = nullptr;
     AppUpdates *m_updates = nullptr;
-    std::unique_ptr<VelLocalApp> m_storeApp;
-    std::unique_ptr<VelLocalApp> m_homeApp;
-    std::unique_ptr<VelLocalApp> m_searchApp;
-    std::unique_ptr<VelLocalApp> m_cqApp;
+    std::unique_ptr<ViewSwitch> m_switch;
+    DownloadStart *m_downloadStart = nullptr;
+    BuiltInApps m_builtIn;
     bool m_popupOpen = false;
     bool m_navigationLocked = false;
     bool m_painted = false;

@@ -197,6 +197,16 @@ void ViewControls::showPath(VelApp *app, const QString &path)
     m_pathPane->setPathText(path);
 }
 
+void ViewControls::showForPage(const VelAppWidget *page)
+{
+    updatePageButtons(page);
+    if (page->isOnline())
+        m_listSelector->show();
+    showSignedIn(page->isOnline() || page->kind() == VelAppWidget::KindAppInfo ||
+                 page->kind() == VelAppWidget::KindUpgrade);
+    showPath(page->app(), page->path());
+}
+
 void ViewControls::clearForSignIn()
 {
     m_listSelector->hide();

@@ -52,6 +52,9 @@ public:
     void showGridPageButtons(int gridPageCount, int shownGridPage);
     void showSignedIn(bool on);
     void showPath(VelApp *app, const QString &path);
+    // The page buttons, the list selector, the signed-in line and the path
+    // of a page that becomes current.
+    void showForPage(const VelAppWidget *page);
     // What a sign-in page replacing the store chain leaves.
     void clearForSignIn();
     void welcome(const QString &userId);

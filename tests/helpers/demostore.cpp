@@ -1,10 +1,5 @@
 #include "demostore.h"
 
-namespace {
-const char *const DemoUser = "demo";
-const char *const DemoPassword = "demo";
-} // namespace
-
 DemoStore::DemoStore(Relay relay) : m_relay(relay) {}
 
 // The relay goes before the server it stands in front of.
@@ -44,7 +39,7 @@ bool DemoStore::use()
 
 QString DemoStore::signIn()
 {
-    return DemoServer::signIn(QLatin1String(DemoUser), QLatin1String(DemoPassword));
+    return DemoServer::signIn(QLatin1String(UserId), QLatin1String(Password));
 }
 
 QString DemoStore::baseUrl() const

@@ -28,6 +28,10 @@ public:
         Recorded
     };
 
+    // The demo user the store is made with.
+    static constexpr const char *UserId = "demo";
+    static constexpr const char *Password = "demo";
+
     explicit DemoStore(Relay relay = Direct);
     ~DemoStore();
     DemoStore(const DemoStore &) = delete;

@@ -1,5 +1,7 @@
 #include "storesignin.h"
 
+#include "demostore.h"
+
 #include "local/thumbnailitem.h"
 #include "local/velfavpanel.h"
 #include "store/toppagestorewidget.h"
@@ -19,8 +21,7 @@ bool StoreSignIn::openPage(MainView *view)
     return qobject_cast<LoginPage *>(view->currentPage()) != nullptr;
 }
 
-bool StoreSignIn::signIn(MainView *view, const QString &userId, const QString &password,
-                         int timeoutMs)
+bool StoreSignIn::submit(MainView *view, const QString &userId, const QString &password)
 {
     auto *login = qobject_cast<LoginPage *>(view->currentPage());
     if (!login)
@@ -33,7 +34,21 @@ bool StoreSignIn::signIn(MainView *view, const QString &userId, const QString &p
     user->setText(userId);
     secret->setText(password);
     QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+bool StoreSignIn::signIn(MainView *view, const QString &userId, const QString &password,
+                         int timeoutMs)
+{
+    if (!submit(view, userId, password))
+        return false;
     return QTest::qWaitFor(
         [view] { return qobject_cast<TopPageStoreWidget *>(view->currentPage()) != nullptr; },
         timeoutMs);
+}
+
+bool StoreSignIn::signInAsDemo(MainView *view, int timeoutMs)
+{
+    return openPage(view) && signIn(view, QLatin1String(DemoStore::UserId),
+                                    QLatin1String(DemoStore::Password), timeoutMs);
 }

@@ -1,4 +1,6 @@
 #include "app/velmessagebox.h"
+#include "clientfolder.h"
+#include "demoserver.h"
 #include "install/appuninstaller.h"
 #include "local/dragitem.h"
 #include "local/thumbnailitem.h"
@@ -16,8 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -47,19 +47,16 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(m_dir->path()));
-        m_appsRoot = m_dir->filePath(QStringLiteral("Apps"));
+        m_dir = std::make_unique<ClientFolder>();
+        QVERIFY(m_dir->isValid());
+        m_appsRoot = m_dir->appsRoot();
         m_folder = m_appsRoot + QLatin1Char('/') + AppId;
         m_oldIcon = m_folder + QStringLiteral("/icon.png");
         QVERIFY(QDir().mkpath(m_folder));
         writeScript(QStringLiteral("Racer.exe"), QStringLiteral("exit 0"));
         m_server = std::make_unique<LocalHttpServer>();
         QVERIFY(m_server->listen());
-        QSettings settings(QStringLiteral("VelStore.ini"), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("install/appsRoot"), m_appsRoot + QLatin1Char('/'));
-        settings.setValue(QStringLiteral("store/baseUrl"), m_server->baseUrl());
-        settings.sync();
+        QVERIFY(DemoServer::writeSettings(m_server->baseUrl()));
         writeRegistry();
     }
 
@@ -67,7 +64,6 @@ private slots:
     {
         m_view.reset();
         m_server.reset();
-        QDir::setCurrent(QDir::tempPath());
         m_dir.reset();
     }
 
@@ -297,7 +293,7 @@ private:
         return records;
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ClientFolder> m_dir;
     std::unique_ptr<LocalHttpServer> m_server;
     std::unique_ptr<MainView> m_view;
     QString m_appsRoot;

@@ -1,3 +1,4 @@
+#include "clientfolder.h"
 #include "demostore.h"
 #include "install/downloadthread.h"
 #include "local/thumbnailitem.h"
@@ -19,8 +20,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -40,18 +39,16 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(m_dir->path()));
-        m_appsRoot = QDir(m_dir->path()).filePath(QStringLiteral("Apps"));
-        QVERIFY(QDir().mkpath(m_appsRoot));
+        m_folder = std::make_unique<ClientFolder>();
+        QVERIFY(m_folder->isValid());
+        m_appsRoot = m_folder->appsRoot();
     }
 
     void cleanup()
     {
         m_view.reset();
         m_server.reset();
-        QDir::setCurrent(QDir::tempPath());
-        m_dir.reset();
+        m_folder.reset();
     }
 
     void downloadFromDetailPageCompletes()
@@ -156,16 +153,11 @@ private:
         SimulatedHeadset::reset();
         m_server = std::make_unique<DemoStore>();
         QVERIFY2(m_server->start(options), qPrintable(m_server->error()));
-        {
-            QSettings settings(QStringLiteral("VelStore.ini"), QSettings::IniFormat);
-            settings.setValue(QStringLiteral("install/appsRoot"), m_appsRoot + QLatin1Char('/'));
-        }
         m_view = std::make_unique<MainView>(nullptr);
         m_view->resize(MainView::ViewWidth, MainView::ViewHeight);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-        QVERIFY(StoreSignIn::openPage(m_view.get()));
-        QVERIFY(StoreSignIn::signIn(m_view.get(), QStringLiteral("demo"), QStringLiteral("demo")));
+        QVERIFY(StoreSignIn::signInAsDemo(m_view.get()));
     }
 
     ThumbnailItem *ownedTile()
@@ -212,7 +204,7 @@ private:
         return url;
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ClientFolder> m_folder;
     std::unique_ptr<DemoStore> m_server;
     std::unique_ptr<MainView> m_view;
     QString m_appsRoot;

@@ -1,4 +1,5 @@
 #include "app/velmessagebox.h"
+#include "clientfolder.h"
 #include "local/dragitem.h"
 #include "local/localsearchappwidget.h"
 #include "local/runningmarker.h"
@@ -18,8 +19,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -76,13 +75,9 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(m_dir->path()));
-        m_appsRoot = QDir(m_dir->path()).filePath(QStringLiteral("Apps"));
-        QVERIFY(QDir().mkpath(m_appsRoot));
-        QSettings settings(QStringLiteral("VelStore.ini"), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("install/appsRoot"), m_appsRoot + QLatin1Char('/'));
-        settings.sync();
+        m_folder = std::make_unique<ClientFolder>();
+        QVERIFY(m_folder->isValid());
+        m_appsRoot = m_folder->appsRoot();
         writeRegistry(Registry);
         startView();
     }
@@ -90,8 +85,7 @@ private slots:
     void cleanup()
     {
         m_view.reset();
-        QDir::setCurrent(QDir::tempPath());
-        m_dir.reset();
+        m_folder.reset();
     }
 
     void gridTileToEmptyFavourite()
@@ -475,7 +469,7 @@ private:
         return ids;
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ClientFolder> m_folder;
     std::unique_ptr<MainView> m_view;
     QString m_appsRoot;
 };

@@ -1,4 +1,5 @@
 #include "app/velmessagebox.h"
+#include "clientfolder.h"
 #include "demostore.h"
 #include "local/pagebuttons.h"
 #include "local/thumbnailitem.h"
@@ -17,8 +18,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -52,18 +51,16 @@ private slots:
 
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir::setCurrent(m_dir->path()));
-        m_appsRoot = QDir(m_dir->path()).filePath(QStringLiteral("Apps"));
-        QVERIFY(QDir().mkpath(m_appsRoot));
+        m_folder = std::make_unique<ClientFolder>();
+        QVERIFY(m_folder->isValid());
+        m_appsRoot = m_folder->appsRoot();
     }
 
     void cleanup()
     {
         m_view.reset();
         m_store.reset();
-        QDir::setCurrent(QDir::tempPath());
-        m_dir.reset();
+        m_folder.reset();
     }
 
     // Found after sign-in, after the client's own version was asked for.
@@ -235,17 +232,12 @@ private:
         writeRegistry(apps);
         m_store = std::make_unique<DemoStore>(DemoStore::Recorded);
         QVERIFY2(m_store->start(storeOptions), qPrintable(m_store->error()));
-        {
-            QSettings settings(QStringLiteral("VelStore.ini"), QSettings::IniFormat);
-            settings.setValue(QStringLiteral("install/appsRoot"), m_appsRoot + QLatin1Char('/'));
-        }
         m_view = std::make_unique<MainView>(nullptr);
         m_view->resize(MainView::ViewWidth, MainView::ViewHeight);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
         QCOMPARE(entryText(), QStringLiteral("Updates"));
-        QVERIFY(StoreSignIn::openPage(m_view.get()));
-        QVERIFY(StoreSignIn::signIn(m_view.get(), QStringLiteral("demo"), QStringLiteral("demo")));
+        QVERIFY(StoreSignIn::signInAsDemo(m_view.get()));
     }
 
     void writeRegistry(const QList<Installed> &installed)
@@ -308,7 +300,7 @@ private:
         return nullptr;
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<ClientFolder> m_folder;
     std::unique_ptr<DemoStore> m_store;
     std::unique_ptr<MainView> m_view;
     QString m_appsRoot;
