@@ -5,8 +5,7 @@
 class VelApp;
 class VelLocalApp;
 
-// The four entries that are no installed apps: the Store, the way Home, the
-// local search and the headset's status page (CQ), with their records.
+// The entries that are no installed apps (Store, Home, Search, CQ) and their records.
 class BuiltInApps
 {
 public:

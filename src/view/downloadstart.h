@@ -10,9 +10,7 @@ class VelGlobalApp;
 class VelLocalApp;
 class ViewSwitch;
 
-// The start of a download asked for on a store page: the question when the
-// app runs and its stop, the record and tile the download fills, and the
-// grid page that shows the tile.
+// Starts a download asked for on a store page: the running app's stop, the tile it fills.
 class DownloadStart : public QObject
 {
     Q_OBJECT

@@ -2,12 +2,11 @@
 
 #include <QString>
 
-// The Session: the signed-in user's id and the token the store issued, which
-// every store page is opened with, and the sign-out that ends it at the
-// store. A user is signed in exactly when the user id is not empty.
+// The Session the store pages are opened with, and the sign-out that ends it at the store.
 class StoreSession
 {
 public:
+    // A user is signed in exactly when the user id is not empty.
     bool isSignedIn() const { return !m_userId.isEmpty(); }
     const QString &userId() const { return m_userId; }
     const QString &token() const { return m_token; }

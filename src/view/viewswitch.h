@@ -7,9 +7,7 @@ class VelApp;
 class ViewControls;
 class QWidget;
 
-// Switches the window between its two views, the home grid and the page
-// area: what the controls, the favourites strip and the grid pages show and
-// allow in each. Which page opens is the view's own decision.
+// Switches between the home grid and the page area: what controls, favourites and grid show.
 class ViewSwitch
 {
 public:

@@ -3,13 +3,12 @@
 #include "app/logredaction.h"
 #include "app/vellog.h"
 #include "demostore.h"
+#include "storesignin.h"
 #include "view/loginpage.h"
 #include "ws/wsrequestbuilder.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -154,13 +153,7 @@ void TestVelLog::signInLeavesNoPasswordOrToken()
     auto *page = new LoginPage(nullptr, &host);
     host.show();
     QSignalSpy success(page, &LoginPage::success);
-    auto *user = page->findChild<QLineEdit *>(QStringLiteral("userEdit"));
-    auto *pass = page->findChild<QLineEdit *>(QStringLiteral("passwordEdit"));
-    auto *login = page->findChild<QPushButton *>(QStringLiteral("loginButton"));
-    QVERIFY(user && pass && login);
-    user->setText(QStringLiteral("alice"));
-    pass->setText(password);
-    QTest::mouseClick(login, Qt::LeftButton);
+    QVERIFY(StoreSignIn::submit(page, QStringLiteral("alice"), password));
     QTRY_COMPARE(success.count(), 1);
     const QString token = success.at(0).at(1).toString();
     QVERIFY(!token.isEmpty());

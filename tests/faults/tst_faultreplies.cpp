@@ -1,5 +1,6 @@
 #include "app/velmessagebox.h"
 #include "demoserver.h"
+#include "demostore.h"
 #include "faultfixtures.h"
 #include "local/thumbnailitem.h"
 #include "local/velfavpanel.h"
@@ -9,6 +10,7 @@
 #include "store/appinfopage.h"
 #include "store/ratingbar.h"
 #include "store/toppagestorewidget.h"
+#include "storesignin.h"
 #include "view/loginpage.h"
 #include "view/mainview.h"
 #include "view/velcombobox.h"
@@ -354,13 +356,8 @@ private:
 
     void clickLogin()
     {
-        auto *login = qobject_cast<LoginPage *>(m_view->currentPage());
-        QVERIFY(login);
-        login->findChild<QLineEdit *>(QStringLiteral("userEdit"))->setText(QStringLiteral("demo"));
-        login->findChild<QLineEdit *>(QStringLiteral("passwordEdit"))
-            ->setText(QStringLiteral("demo"));
-        QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("loginButton")),
-                          Qt::LeftButton);
+        QVERIFY(StoreSignIn::submit(m_view.get(), QLatin1String(DemoStore::UserId),
+                                    QLatin1String(DemoStore::Password)));
     }
 
     void signIn()

@@ -1,17 +1,17 @@
 #include "app/velmessagebox.h"
+#include "demostore.h"
 #include "faultfixtures.h"
 #include "install/velupdate.h"
 #include "local/thumbnailitem.h"
 #include "local/velfavpanel.h"
 #include "messageboxanswerer.h"
-#include "view/loginpage.h"
+#include "storesignin.h"
 #include "view/mainview.h"
+#include "view/velappwidget.h"
 #include "ws/storeurls.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -91,14 +91,10 @@ private slots:
                     << VelMessageBox::Ok; // the front page cannot load either
         }
         MessageBoxAnswerer answer(answers);
-        QTest::mouseClick(view->favPanel()->tileAt(0), Qt::LeftButton);
-        auto *login = qobject_cast<LoginPage *>(view->currentPage());
-        QVERIFY(login);
-        login->findChild<QLineEdit *>(QStringLiteral("userEdit"))->setText(QStringLiteral("demo"));
-        login->findChild<QLineEdit *>(QStringLiteral("passwordEdit"))
-            ->setText(QStringLiteral("demo"));
-        QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("loginButton")),
-                          Qt::LeftButton);
+        QVERIFY(StoreSignIn::openPage(view.get()));
+        VelAppWidget *login = view->currentPage();
+        QVERIFY(StoreSignIn::submit(view.get(), QLatin1String(DemoStore::UserId),
+                                    QLatin1String(DemoStore::Password)));
         QVERIFY(answer.waitFor(int(answers.size()), WaitMs));
         if (!kill) {
             QTRY_COMPARE_WITH_TIMEOUT(closing.count(), 1, WaitMs);

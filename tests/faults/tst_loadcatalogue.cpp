@@ -11,12 +11,10 @@
 #include "model/storexml.h"
 #include "model/vellocalapp.h"
 #include "store/toppagestorewidget.h"
-#include "view/loginpage.h"
+#include "storesignin.h"
 #include "view/mainview.h"
 
 #include <QApplication>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -230,18 +228,7 @@ private:
         QApplication::setActiveWindow(m_view.get());
     }
 
-    void signIn()
-    {
-        QTest::mouseClick(m_view->favPanel()->tileAt(0), Qt::LeftButton);
-        auto *login = qobject_cast<LoginPage *>(m_view->currentPage());
-        QVERIFY(login);
-        login->findChild<QLineEdit *>(QStringLiteral("userEdit"))->setText(QStringLiteral("demo"));
-        login->findChild<QLineEdit *>(QStringLiteral("passwordEdit"))
-            ->setText(QStringLiteral("demo"));
-        QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("loginButton")),
-                          Qt::LeftButton);
-        QTRY_VERIFY(qobject_cast<TopPageStoreWidget *>(m_view->currentPage()));
-    }
+    void signIn() { QVERIFY(StoreSignIn::signInAsDemo(m_view.get())); }
 
     static void verifyTiles(OnlineStoreWidget *page, int index)
     {

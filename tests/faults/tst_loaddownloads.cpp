@@ -1,4 +1,4 @@
-#include "demoserver.h"
+#include "demostore.h"
 #include "faultfixtures.h"
 #include "local/thumbnailitem.h"
 #include "local/velpanel.h"
@@ -43,12 +43,11 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(QDir::setCurrent(dir.path()));
-        DemoServer server;
+        DemoStore server;
         QVERIFY2(server.start(SlowTransfer), qPrintable(server.error()));
-        QVERIFY(DemoServer::writeSettings(server.baseUrl()));
         const QString root = dir.filePath(QStringLiteral("Apps/"));
         QVERIFY(faults::writeSetting(QStringLiteral("install/appsRoot"), root));
-        const QString token = DemoServer::signIn(QStringLiteral("demo"), QStringLiteral("demo"));
+        const QString token = DemoStore::signIn();
         QVERIFY(!token.isEmpty());
 
         std::vector<std::unique_ptr<VelGlobalApp>> store;

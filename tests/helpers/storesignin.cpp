@@ -23,7 +23,11 @@ bool StoreSignIn::openPage(MainView *view)
 
 bool StoreSignIn::submit(MainView *view, const QString &userId, const QString &password)
 {
-    auto *login = qobject_cast<LoginPage *>(view->currentPage());
+    return submit(qobject_cast<LoginPage *>(view->currentPage()), userId, password);
+}
+
+bool StoreSignIn::submit(LoginPage *login, const QString &userId, const QString &password)
+{
     if (!login)
         return false;
     auto *user = login->findChild<QLineEdit *>(QStringLiteral("userEdit"));

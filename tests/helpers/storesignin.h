@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class LoginPage;
 class MainView;
 
 // Signs in through the main view's own sign-in page, as a user does: the
@@ -17,6 +18,7 @@ public:
     // Types the user id and the password into the sign-in page shown and
     // clicks the login button; false when no sign-in page is shown.
     static bool submit(MainView *view, const QString &userId, const QString &password);
+    static bool submit(LoginPage *page, const QString &userId, const QString &password);
     // Logs in on the sign-in page shown; true once the front page is shown.
     static bool signIn(MainView *view, const QString &userId, const QString &password,
                        int timeoutMs = WaitMs);

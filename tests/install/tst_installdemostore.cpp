@@ -1,4 +1,4 @@
-#include "demoserver.h"
+#include "demostore.h"
 #include "install/appuninstaller.h"
 #include "install/downloadthread.h"
 #include "install/velupdate.h"
@@ -48,6 +48,7 @@ private slots:
     void downloadsClientRelease();
 
 private:
+    bool useStore(const DemoStore &store);
     QString link(const QString &appId);
     // An installed-app record made from the store's record, as the main
     // view makes one for a new download.
@@ -56,7 +57,7 @@ private:
     QString folder(const QString &id) const { return m_dir->filePath("apps/" + id); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    DemoServer m_server;
+    DemoStore m_store;
     QString m_token;
     QList<VelLocalApp *> m_apps;
     std::unique_ptr<QObject> m_owner;
@@ -66,20 +67,13 @@ void TestInstallDemoStore::initTestCase()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir::setCurrent(m_dir->path()));
-    QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    QVERIFY2(m_store.start(), qPrintable(m_store.error()));
 }
 
 void TestInstallDemoStore::init()
 {
     QVERIFY(QDir::setCurrent(m_dir->path()));
-    QFile ini("VelStore.ini");
-    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write("[store]\nbaseUrl=" + m_server.baseUrl().toLatin1() +
-              "\n[install]\nappsRoot=" + m_dir->filePath("apps/").toUtf8() + "\n");
-    ini.close();
-    int code = 99;
-    QVERIFY(P::WS_Authenticate(B::WS_Authenticate("demo", "demo"), code, m_token));
-    QVERIFY(code <= 1);
+    QVERIFY(useStore(m_store));
     m_owner = std::make_unique<QObject>();
 }
 
@@ -93,8 +87,22 @@ void TestInstallDemoStore::cleanup()
 
 void TestInstallDemoStore::cleanupTestCase()
 {
-    m_server.stop();
+    m_store.server().stop();
     QDir::setCurrent(QDir::tempPath());
+}
+
+// Settings that name only this store and the apps root, and the demo user
+// signed in there.
+bool TestInstallDemoStore::useStore(const DemoStore &store)
+{
+    QFile ini("VelStore.ini");
+    if (!ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    ini.write("[store]\nbaseUrl=" + store.baseUrl().toLatin1() +
+              "\n[install]\nappsRoot=" + m_dir->filePath("apps/").toUtf8() + "\n");
+    ini.close();
+    m_token = DemoStore::signIn();
+    return !m_token.isEmpty();
 }
 
 QString TestInstallDemoStore::link(const QString &appId)
@@ -208,15 +216,9 @@ void TestInstallDemoStore::twoDownloadsSideBySide()
 // broke off and installs it, leaving no partial file behind.
 void TestInstallDemoStore::droppedTransferResumes()
 {
-    DemoServer dropping;
+    DemoStore dropping;
     QVERIFY2(dropping.start({"--drop-after-bytes", "200"}), qPrintable(dropping.error()));
-    QFile ini("VelStore.ini");
-    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write("[store]\nbaseUrl=" + dropping.baseUrl().toLatin1() +
-              "\n[install]\nappsRoot=" + m_dir->filePath("apps/").toUtf8() + "\n");
-    ini.close();
-    int code = 99;
-    QVERIFY(P::WS_Authenticate(B::WS_Authenticate("demo", "demo"), code, m_token));
+    QVERIFY(useStore(dropping));
     VelLocalApp *app = recordFor("13501");
     QVERIFY(app);
     QVERIFY(download(app));

@@ -442,12 +442,8 @@ private slots:
         startStore({QStringLiteral("--force-error"), QStringLiteral("WS_GetAppInfor=5")});
         openStore();
         auto *login = qobject_cast<LoginPage *>(view()->currentPage());
-        login->findChild<QLineEdit *>(QStringLiteral("userEdit"))->setText(QStringLiteral("demo"));
-        login->findChild<QLineEdit *>(QStringLiteral("passwordEdit"))
-            ->setText(QStringLiteral("demo"));
         MessageBoxAnswerer answer(VelMessageBox::Ok);
-        QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("loginButton")),
-                          Qt::LeftButton);
+        QVERIFY(StoreSignIn::submit(view(), QStringLiteral("demo"), QStringLiteral("demo")));
         QVERIFY(answer.wait());
         QCOMPARE(answer.text(), QStringLiteral("Error! Problem occurs when requesting data!"));
         QCOMPARE(view()->currentPage(), login);
@@ -649,12 +645,7 @@ private slots:
         QSignalSpy closing(view(), &MainView::closeProgram);
         openStore();
         MessageBoxAnswerer answerer(answer);
-        auto *login = qobject_cast<LoginPage *>(view()->currentPage());
-        login->findChild<QLineEdit *>(QStringLiteral("userEdit"))->setText(QStringLiteral("demo"));
-        login->findChild<QLineEdit *>(QStringLiteral("passwordEdit"))
-            ->setText(QStringLiteral("demo"));
-        QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("loginButton")),
-                          Qt::LeftButton);
+        QVERIFY(StoreSignIn::submit(view(), QStringLiteral("demo"), QStringLiteral("demo")));
         if (handedOver) {
             QTRY_COMPARE(closing.count(), 1);
             QVERIFY(QFile::exists(QStringLiteral("Release.zip")));

@@ -1,4 +1,4 @@
-#include "demoserver.h"
+#include "demostore.h"
 #include "model/velcategory.h"
 #include "model/velglobalapp.h"
 #include "ws/storeurls.h"
@@ -42,7 +42,7 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
-    DemoServer m_server;
+    DemoStore m_store;
     QString m_token;
 };
 
@@ -50,8 +50,7 @@ void TestWsDemoStore::initTestCase()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir::setCurrent(m_dir->path()));
-    QVERIFY2(m_server.start(), qPrintable(m_server.error()));
-    QVERIFY(DemoServer::writeSettings(m_server.baseUrl()));
+    QVERIFY2(m_store.start(), qPrintable(m_store.error()));
 
     int code = 99;
     QVERIFY(P::WS_Authenticate(B::WS_Authenticate("demo", "demo"), code, m_token));
@@ -61,7 +60,7 @@ void TestWsDemoStore::initTestCase()
 
 void TestWsDemoStore::cleanupTestCase()
 {
-    m_server.stop();
+    m_store.server().stop();
     QDir::setCurrent(QDir::tempPath());
 }
 
@@ -130,7 +129,7 @@ void TestWsDemoStore::searchAndRankedLists()
     for (const VelGlobalApp *app : first.list + second.list) {
         QVERIFY(!app->id().isEmpty());
         QVERIFY(!app->name().isEmpty());
-        QVERIFY(app->iconPath().startsWith(m_server.baseUrl() + "/"));
+        QVERIFY(app->iconPath().startsWith(m_store.baseUrl() + "/"));
         ids << app->id();
     }
     ids.removeDuplicates();
