@@ -49,9 +49,10 @@ class VelPathPane;
 // The central widget and controller: the favourites strip, the three home
 // grid pages, the header controls and one page area that shows either the
 // home grid or the current page of a chain. It holds the Session and does
-// all navigation between pages; the installed apps' tiles and records, the
-// started apps, the downloads, drag and drop and the self-update offer are
-// handed to collaborators it owns.
+// all navigation between pages; the built-in entries, the switch between
+// the home grid and the page area, the installed apps' tiles and records,
+// the started apps, the downloads, drag and drop and the self-update offer
+// are handed to collaborators it owns.
 //
 // Every page load and service call waits in a nested event loop. While
 // MainView waits it holds its navigation lock, so its own navigation slots

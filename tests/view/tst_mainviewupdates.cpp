@@ -8,11 +8,15 @@
 #include "local/velpanel.h"
 #include "messageboxanswerer.h"
 #include "model/storexml.h"
+#include "model/velglobalapp.h"
 #include "model/vellocalapp.h"
 #include "simulatedheadset.h"
 #include "storesignin.h"
 #include "view/mainview.h"
 #include "view/velcombobox.h"
+#include "ws/systeminfo.h"
+#include "ws/wsrequestbuilder.h"
+#include "ws/wsresponseparser.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,6 +152,42 @@ private slots:
         m_view->killAllApps();
     }
 
+    // A download of a running app asks first: No keeps the app and starts
+    // nothing, Yes stops it and starts the download.
+    void downloadOfRunningApp_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("kept") << false;
+        QTest::newRow("stopped") << true;
+    }
+
+    void downloadOfRunningApp()
+    {
+        QFETCH(bool, stop);
+        start();
+        QTRY_COMPARE(entryText(), QStringLiteral("Updates (2)"));
+        openUpdatesEntry();
+        QTest::mouseDClick(tileOf(BrainPad), Qt::LeftButton);
+        QTRY_VERIFY(m_view->isRunning(BrainPad));
+        const std::unique_ptr<VelGlobalApp> store(storeRecord(BrainPad));
+        QVERIFY(store);
+
+        MessageBoxAnswerer answer(stop ? VelMessageBox::Yes : VelMessageBox::No);
+        m_view->downloadApp(nullptr, store.get(), downloadLink(BrainPad));
+        QCOMPARE(answer.answered(), 1);
+        QCOMPARE(answer.text(), QStringLiteral("This app is running. To update, you have to stop "
+                                               "it. Do you want to update?"));
+        QVERIFY(!m_view->currentPage());
+        QCOMPARE(m_view->hasDownloads(), stop);
+        QCOMPARE(m_view->findLocalApp(BrainPad)->isDownloading(), stop);
+        if (stop)
+            QTRY_VERIFY(!m_view->isRunning(BrainPad));
+        else
+            QVERIFY(m_view->isRunning(BrainPad));
+        m_view->stopAllDownloads();
+        m_view->killAllApps();
+    }
+
     // The demo store raises two apps: both are found, updated by one click,
     // and the entry reads "Updates" again.
     void newerVersionsOfTheStoreUpdated()
@@ -268,6 +308,28 @@ private:
             versions.insert(app->id(), app->version());
         qDeleteAll(xml.apps());
         return versions;
+    }
+
+    // The store's record of the app for the signed-in user.
+    VelGlobalApp *storeRecord(const QString &id) const
+    {
+        int code = 0;
+        VelGlobalApp *app = nullptr;
+        wsResponseParser::WS_GetAppInfor(
+            wsRequestBuilder::WS_GetAppInfor(m_view->userId(), id, m_view->token()), code, app);
+        return app;
+    }
+
+    QString downloadLink(const QString &id) const
+    {
+        int code = 0;
+        QString url;
+        SystemInfo info;
+        wsResponseParser::WS_GenDownloadLink(
+            wsRequestBuilder::WS_GenDownloadLink(m_view->userId(), id, m_view->token(),
+                                                 info.osVersion(), info.bits()),
+            code, url);
+        return url;
     }
 
     QString entryText() const { return m_view->listSelector()->itemText(MainView::ListUpdates); }
