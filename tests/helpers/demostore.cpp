@@ -1,5 +1,9 @@
 #include "demostore.h"
 
+#include "ws/systeminfo.h"
+#include "ws/wsrequestbuilder.h"
+#include "ws/wsresponseparser.h"
+
 DemoStore::DemoStore(Relay relay) : m_relay(relay) {}
 
 // The relay goes before the server it stands in front of.
@@ -40,6 +44,27 @@ bool DemoStore::use()
 QString DemoStore::signIn()
 {
     return DemoServer::signIn(QLatin1String(UserId), QLatin1String(Password));
+}
+
+QString DemoStore::downloadLink(const QString &appId, const QString &token)
+{
+    SystemInfo info;
+    int code = wsResponseParser::TransportFailure;
+    QString link;
+    const bool ok = wsResponseParser::WS_GenDownloadLink(
+        wsRequestBuilder::WS_GenDownloadLink(QLatin1String(UserId), appId, token, info.osVersion(),
+                                             info.bits()),
+        code, link);
+    return ok && code <= 1 ? link : QString();
+}
+
+VelGlobalApp *DemoStore::appRecord(const QString &appId, const QString &token)
+{
+    int code = wsResponseParser::TransportFailure;
+    VelGlobalApp *app = nullptr;
+    wsResponseParser::WS_GetAppInfor(
+        wsRequestBuilder::WS_GetAppInfor(QLatin1String(UserId), appId, token), code, app);
+    return app;
 }
 
 QString DemoStore::baseUrl() const

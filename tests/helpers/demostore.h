@@ -8,6 +8,8 @@
 
 #include <memory>
 
+class VelGlobalApp;
+
 // The demo store as the store of the client: "VelStore.ini" in the working
 // directory points at it. Recorded, a RecordingProxy stands in front of it
 // and sees every service call.
@@ -45,6 +47,11 @@ public:
     bool use();
     // Signs the demo user in at the store of the settings; the token, or empty.
     static QString signIn();
+    // The demo user's link to the app's package, asked for as the client
+    // does; empty when the store gives none.
+    static QString downloadLink(const QString &appId, const QString &token);
+    // The store's record of the app for the demo user (the caller's), or null.
+    static VelGlobalApp *appRecord(const QString &appId, const QString &token);
 
     // The address the client is given: the relay's when there is one.
     QString baseUrl() const;

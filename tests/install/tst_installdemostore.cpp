@@ -5,9 +5,6 @@
 #include "model/velglobalapp.h"
 #include "model/vellocalapp.h"
 #include "view/velprocess.h"
-#include "ws/systeminfo.h"
-#include "ws/wsrequestbuilder.h"
-#include "ws/wsresponseparser.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,8 +17,6 @@
 // Downloads, installs, starts, removes and self-updates against the
 // project's demo store, as the main view will.
 namespace {
-using B = wsRequestBuilder;
-using P = wsResponseParser;
 constexpr int WaitMs = 20000;
 
 QByteArray readAll(const QString &path)
@@ -107,23 +102,16 @@ bool TestInstallDemoStore::useStore(const DemoStore &store)
 
 QString TestInstallDemoStore::link(const QString &appId)
 {
-    SystemInfo info;
-    int code = 99;
-    QString link;
-    const bool ok = P::WS_GenDownloadLink(
-        B::WS_GenDownloadLink("demo", appId, m_token, info.osVersion(), info.bits()), code, link);
-    return ok && code <= 1 ? link : QString();
+    return DemoStore::downloadLink(appId, m_token);
 }
 
 VelLocalApp *TestInstallDemoStore::recordFor(const QString &appId)
 {
-    int code = 99;
-    VelGlobalApp *store = nullptr;
-    if (!P::WS_GetAppInfor(B::WS_GetAppInfor("demo", appId, m_token), code, store) || !store)
+    const std::unique_ptr<VelGlobalApp> store(DemoStore::appRecord(appId, m_token));
+    if (!store)
         return nullptr;
     auto *app = new VelLocalApp(store->id(), store->name(), store->iconPath(), folder(store->id()),
                                 store->exeName(), store->description(), store->version(), 0, true);
-    delete store;
     m_apps.append(app);
     return app;
 }

@@ -13,9 +13,6 @@
 #include "store/toppagestorewidget.h"
 #include "storesignin.h"
 #include "view/mainview.h"
-#include "ws/systeminfo.h"
-#include "ws/wsrequestbuilder.h"
-#include "ws/wsresponseparser.h"
 
 #include <QApplication>
 #include <QDir>
@@ -192,17 +189,7 @@ private:
         QTRY_VERIFY(qobject_cast<AppInfoPage *>(m_view->currentPage()));
     }
 
-    QString link()
-    {
-        int code = 0;
-        QString url;
-        SystemInfo info;
-        wsResponseParser::WS_GenDownloadLink(
-            wsRequestBuilder::WS_GenDownloadLink(m_view->userId(), m_appId, m_view->token(),
-                                                 info.osVersion(), info.bits()),
-            code, url);
-        return url;
-    }
+    QString link() const { return DemoStore::downloadLink(m_appId, m_view->token()); }
 
     std::unique_ptr<ClientFolder> m_folder;
     std::unique_ptr<DemoStore> m_server;

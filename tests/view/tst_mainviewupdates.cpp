@@ -14,9 +14,6 @@
 #include "storesignin.h"
 #include "view/mainview.h"
 #include "view/velcombobox.h"
-#include "ws/systeminfo.h"
-#include "ws/wsrequestbuilder.h"
-#include "ws/wsresponseparser.h"
 
 #include <QDir>
 #include <QFile>
@@ -169,11 +166,12 @@ private slots:
         openUpdatesEntry();
         QTest::mouseDClick(tileOf(BrainPad), Qt::LeftButton);
         QTRY_VERIFY(m_view->isRunning(BrainPad));
-        const std::unique_ptr<VelGlobalApp> store(storeRecord(BrainPad));
+        const std::unique_ptr<VelGlobalApp> store(DemoStore::appRecord(BrainPad, m_view->token()));
         QVERIFY(store);
 
         MessageBoxAnswerer answer(stop ? VelMessageBox::Yes : VelMessageBox::No);
-        m_view->downloadApp(nullptr, store.get(), downloadLink(BrainPad));
+        m_view->downloadApp(nullptr, store.get(),
+                            DemoStore::downloadLink(BrainPad, m_view->token()));
         QCOMPARE(answer.answered(), 1);
         QCOMPARE(answer.text(), QStringLiteral("This app is running. To update, you have to stop "
                                                "it. Do you want to update?"));
@@ -308,28 +306,6 @@ private:
             versions.insert(app->id(), app->version());
         qDeleteAll(xml.apps());
         return versions;
-    }
-
-    // The store's record of the app for the signed-in user.
-    VelGlobalApp *storeRecord(const QString &id) const
-    {
-        int code = 0;
-        VelGlobalApp *app = nullptr;
-        wsResponseParser::WS_GetAppInfor(
-            wsRequestBuilder::WS_GetAppInfor(m_view->userId(), id, m_view->token()), code, app);
-        return app;
-    }
-
-    QString downloadLink(const QString &id) const
-    {
-        int code = 0;
-        QString url;
-        SystemInfo info;
-        wsResponseParser::WS_GenDownloadLink(
-            wsRequestBuilder::WS_GenDownloadLink(m_view->userId(), id, m_view->token(),
-                                                 info.osVersion(), info.bits()),
-            code, url);
-        return url;
     }
 
     QString entryText() const { return m_view->listSelector()->itemText(MainView::ListUpdates); }
