@@ -121,13 +121,19 @@ class TestFaultReplies : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY2(m_server.start(), qPrintable(m_server.error())); }
+    // The store's own settings stay in a folder of the suite; each test
+    // points its settings at a relay in front of the store.
+    void initTestCase()
+    {
+        QVERIFY(QDir::setCurrent(m_suiteDir.path()));
+        QVERIFY2(m_store.start(), qPrintable(m_store.error()));
+    }
 
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(QDir::setCurrent(m_dir->path()));
-        m_relay = std::make_unique<FaultRelay>(m_server.baseUrl());
+        m_relay = std::make_unique<FaultRelay>(m_store.baseUrl());
         QVERIFY(m_relay->listen());
         QVERIFY(DemoServer::writeSettings(m_relay->baseUrl()));
         QVERIFY(faults::writeSetting(QStringLiteral("install/appsRoot"),
@@ -147,7 +153,7 @@ private slots:
         m_dir.reset();
     }
 
-    void cleanupTestCase() { m_server.stop(); }
+    void cleanupTestCase() { m_store.server().stop(); }
 
     void faultOnEveryMethod_data()
     {
@@ -388,7 +394,8 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AppInfoPage *>(m_view->currentPage()), WaitMs);
     }
 
-    DemoServer m_server;
+    QTemporaryDir m_suiteDir;
+    DemoStore m_store;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FaultRelay> m_relay;
     std::unique_ptr<MainView> m_view;
