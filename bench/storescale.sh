@@ -162,7 +162,7 @@ start_instance() {
         log_tail "$PG_DATA/log" "PostgreSQL's log"
         # The last line is the reason the table shows.
         echo "velstore-server did not start ($how): $(grep -v 'XDG_RUNTIME_DIR' "$log" |
-            tail -1)"
+            grep -v '^[[:space:]]*$' | tail -1)"
     } >&2
     return 1
 }

@@ -60,8 +60,12 @@ bool copyWhole(const QString &source, const QString &target, QString *error)
         *error = QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());
         return false;
     }
-    // A program keeps its execute permission.
-    QFile::setPermissions(target, in.permissions());
+    // A program stays executable; otherwise the copy is the server's to read,
+    // whatever the source's mode.
+    constexpr QFileDevice::Permissions executable =
+        QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    if (in.permissions().testFlag(QFileDevice::ExeOwner))
+        QFile::setPermissions(target, QFile::permissions(target) | executable);
     return true;
 }
 

@@ -60,12 +60,12 @@ bool DemoImport::seedRows(StoreDatabase *database, const DemoCatalogue &catalogu
             return false;
     } else {
         QTemporaryDir drawn(QDir::temp().filePath(QStringLiteral("velstore-demo-XXXXXX")));
-        CatalogBuilder sources(drawn.path());
         if (!drawn.isValid()) {
             *error = QStringLiteral("Cannot create a folder for the demo files: %1")
                          .arg(drawn.errorString());
             return false;
         }
+        CatalogBuilder sources(drawn.path());
         if (!sources.drawSources(catalogue, error) ||
             !seedApps(database, catalogue, sources, error))
             return false;

@@ -139,7 +139,8 @@ QString StoreDatabase::lastError() const
 void StoreDatabase::fail(const QString &message)
 {
     ThreadConnection &mine = threadConnections().byDatabase[m_id];
-    mine.lastError = message;
+    // Driver texts may end in a line break; a message ends with its reason.
+    mine.lastError = message.trimmed();
     // Whatever went wrong, the next use starts on a fresh connection: that
     // is how a database that went away is found again.
     if (QSqlDatabase::contains(mine.name))
