@@ -80,7 +80,7 @@ plan_cores() {
         return 0
     fi
     per=$(((${#cores[@]} - SHARED_CORES_MIN) / most))
-    [ "$per" -gt "$WORKERS" ] && WORKERS=$per
+    if [ "$per" -gt "$WORKERS" ]; then WORKERS=$per; fi
     for k in $(seq 0 $((most - 1))); do
         INSTANCE_CORES+=("$(IFS=,; echo "${cores[*]:$((k * per)):$per}")")
     done
@@ -245,7 +245,7 @@ measure() {
 
 most=1
 for count in "$@"; do
-    [ "$count" -gt "$most" ] && most=$count
+    if [ "$count" -gt "$most" ]; then most=$count; fi
 done
 plan_cores "$most"
 start_cluster
