@@ -156,13 +156,17 @@ start_instance() {
         how="exit status $status"
         [ "$status" -gt 128 ] && how="killed by SIG$(kill -l $((status - 128)))"
     fi
+    # The server's own message, or else the log's last line that says something.
+    local reason
+    reason=$(grep '^velstore-server: ' "$log" | tail -1 || true)
+    [ -n "$reason" ] ||
+        reason=$(grep -v 'XDG_RUNTIME_DIR' "$log" | grep -v '^[[:space:]]*$' | tail -1 || true)
     {
         echo "velstore-server instance $name ($how): ${cores:+taskset -c $cores }${command[*]}"
         log_tail "$log" "its log"
         log_tail "$PG_DATA/log" "PostgreSQL's log"
         # The last line is the reason the table shows.
-        echo "velstore-server did not start ($how): $(grep -v 'XDG_RUNTIME_DIR' "$log" |
-            grep -v '^[[:space:]]*$' | tail -1)"
+        echo "velstore-server did not start ($how): ${reason:-its log is empty}"
     } >&2
     return 1
 }
