@@ -60,6 +60,12 @@ bool copyWhole(const QString &source, const QString &target, QString *error)
         *error = QStringLiteral("Cannot write %1: %2").arg(target, out.errorString());
         return false;
     }
+    // A program stays executable; otherwise the copy is the server's to read,
+    // whatever the source's mode.
+    constexpr QFileDevice::Permissions executable =
+        QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    if (in.permissions().testFlag(QFileDevice::ExeOwner))
+        QFile::setPermissions(target, QFile::permissions(target) | executable);
     return true;
 }
 
@@ -141,10 +147,25 @@ std::optional<AppRecord> AppImport::addTo(StoreDatabase *database, const Catalog
         *error = database->lastError();
         return std::nullopt;
     }
+    std::optional<AppRecord> app = recordFor(*apps, *categories, error);
+    // The files are in place before the record names them.
+    if (!app || !placeFiles(*app, files, error))
+        return std::nullopt;
+    if (!database->putApp(*app)) {
+        *error = database->lastError();
+        return std::nullopt;
+    }
+    return app;
+}
+
+std::optional<AppRecord> AppImport::recordFor(const QList<AppRecord> &apps,
+                                              const QList<Category> &categories,
+                                              QString *error) const
+{
     AppRecord app;
-    app.id = id.isEmpty() ? nextId(*apps) : id;
+    app.id = id.isEmpty() ? nextId(apps) : id;
     app.packageFile = QFileInfo(package).fileName();
-    for (const AppRecord &existing : *apps) {
+    for (const AppRecord &existing : apps) {
         if (existing.id == app.id) {
             *error = QStringLiteral("there is an app %1 already").arg(app.id);
             return std::nullopt;
@@ -155,7 +176,7 @@ std::optional<AppRecord> AppImport::addTo(StoreDatabase *database, const Catalog
             return std::nullopt;
         }
     }
-    const std::optional<QString> categoryId = findCategory(*categories, category);
+    const std::optional<QString> categoryId = findCategory(categories, category);
     if (!categoryId) {
         *error = QStringLiteral("there is no category %1").arg(category);
         return std::nullopt;
@@ -166,27 +187,33 @@ std::optional<AppRecord> AppImport::addTo(StoreDatabase *database, const Catalog
     app.exeName = exeName.isEmpty() ? app.packageFile : exeName;
     app.categoryId = *categoryId;
     app.priceCents = price.isEmpty() ? 0 : parsePrice(price);
-    app.created = QDateTime::currentDateTimeUtc();
+    app.created = created.isValid() ? created.toUTC() : QDateTime::currentDateTimeUtc();
+    app.downloads = downloads;
+    app.rateSum = seedRateSum;
+    app.rateCount = seedRateCount;
     app.icon = iconPath(app.id);
-    if (!copyWhole(icon, files.fileForServerPath(app.icon), error))
-        return std::nullopt;
     for (int i = 0; i < screenshots.size(); ++i) {
-        const QString path = QStringLiteral("/images/shots/%1-%2.%3")
-                                 .arg(app.id)
-                                 .arg(i + 1)
-                                 .arg(pictureKind(screenshots.at(i)));
-        if (!copyWhole(screenshots.at(i), files.fileForServerPath(path), error))
+        const QString kind = pictureKind(screenshots.at(i));
+        if (kind.isEmpty()) {
+            *error =
+                QStringLiteral("--screenshot %1 is not a PNG or JPEG file").arg(screenshots.at(i));
             return std::nullopt;
-        app.screenshots.append(path);
-    }
-    // The files are in place before the record names them.
-    if (!copyWhole(package, files.packageFile(app.packageFile), error))
-        return std::nullopt;
-    if (!database->putApp(app)) {
-        *error = database->lastError();
-        return std::nullopt;
+        }
+        app.screenshots.append(
+            QStringLiteral("/images/shots/%1-%2.%3").arg(app.id).arg(i + 1).arg(kind));
     }
     return app;
+}
+
+bool AppImport::placeFiles(const AppRecord &app, const CatalogBuilder &files, QString *error) const
+{
+    if (!copyWhole(icon, files.fileForServerPath(app.icon), error))
+        return false;
+    for (int i = 0; i < screenshots.size() && i < app.screenshots.size(); ++i) {
+        if (!copyWhole(screenshots.at(i), files.fileForServerPath(app.screenshots.at(i)), error))
+            return false;
+    }
+    return copyWhole(package, files.packageFile(app.packageFile), error);
 }
 
 } // namespace velserver

@@ -2,6 +2,7 @@
 
 #include "catalogueart.h"
 #include "democatalogue.h"
+#include "demoimport.h"
 #include "demopackages.h"
 #include "passwordhash.h"
 
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -75,11 +77,32 @@ bool CatalogBuilder::build(const DemoCatalogue &catalogue, QString *error)
         *error = QStringLiteral("Drawing the catalogue needs a QGuiApplication");
         return false;
     }
-    if (!ensureFolder(m_filesDir, error) || !buildPictures(catalogue, error) ||
-        !buildPackages(catalogue, error))
+    if (!ensureFolder(m_filesDir, error))
+        return false;
+    // Drawn beside the folder's content, so nothing is served half made.
+    QTemporaryDir drawn(QDir(m_filesDir).filePath(QStringLiteral(".demo-XXXXXX")));
+    if (!drawn.isValid()) {
+        *error =
+            QStringLiteral("Cannot create a folder in %1: %2").arg(m_filesDir, drawn.errorString());
+        return false;
+    }
+    CatalogBuilder sources(drawn.path());
+    if (!sources.drawSources(catalogue, error) ||
+        !DemoImport::placeFiles(catalogue, sources, *this, error) ||
+        !drawCategoryPictures(catalogue, error))
         return false;
     return writeFile(QDir(m_filesDir).filePath(QString::fromLatin1(StampFile)), stampText(), {},
                      error);
+}
+
+bool CatalogBuilder::drawSources(const DemoCatalogue &catalogue, QString *error)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        *error = QStringLiteral("Drawing the catalogue needs a QGuiApplication");
+        return false;
+    }
+    return ensureFolder(m_filesDir, error) && drawAppPictures(catalogue, error) &&
+           buildPackages(catalogue, error);
 }
 
 QString CatalogBuilder::fileForServerPath(const QString &serverPath) const
@@ -111,7 +134,7 @@ bool CatalogBuilder::saveImage(const QImage &image, const QString &serverPath, Q
     return true;
 }
 
-bool CatalogBuilder::buildPictures(const DemoCatalogue &catalogue, QString *error)
+bool CatalogBuilder::drawAppPictures(const DemoCatalogue &catalogue, QString *error)
 {
     for (int i = 0; i < catalogue.apps.size(); ++i) {
         const AppRecord &app = catalogue.apps.at(i).record;
@@ -123,6 +146,11 @@ bool CatalogBuilder::buildPictures(const DemoCatalogue &catalogue, QString *erro
                 return false;
         }
     }
+    return true;
+}
+
+bool CatalogBuilder::drawCategoryPictures(const DemoCatalogue &catalogue, QString *error)
+{
     for (int i = 0; i < catalogue.categories.size(); ++i) {
         const Category &category = catalogue.categories.at(i);
         if (!saveImage(CatalogueArt::categoryImage(i, category.name), category.image, error))

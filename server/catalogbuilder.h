@@ -8,9 +8,10 @@ namespace velserver {
 
 struct DemoCatalogue;
 
-// Draws the pictures and packs the packages of the demo catalogue into the
-// files folder: images/... as named by the catalogue's server paths, and
-// packages/<package file>. Needs a QGuiApplication (fonts).
+// The files folder: images/... as named by the catalogue's server paths, and
+// packages/<package file>. Makes the demo catalogue's files there: draws the
+// pictures and packs the packages aside, then brings each app's files in as
+// add-app does. Drawing needs a QGuiApplication (fonts).
 class CatalogBuilder
 {
 public:
@@ -24,6 +25,9 @@ public:
 
     bool isBuilt() const;
     bool build(const DemoCatalogue &catalogue, QString *error);
+    // The apps' drawn pictures and packed packages, under their served names
+    // in this folder: what the demo brings to its import.
+    bool drawSources(const DemoCatalogue &catalogue, QString *error);
     // A file of the given size in the packages folder, written in pieces;
     // kept when it already has that size.
     bool writeExtraFile(const QString &name, qint64 size, QString *error);
@@ -36,7 +40,8 @@ public:
     void setReleasePackage(const QString &file) { m_releasePackage = file; }
 
 private:
-    bool buildPictures(const DemoCatalogue &catalogue, QString *error);
+    bool drawAppPictures(const DemoCatalogue &catalogue, QString *error);
+    bool drawCategoryPictures(const DemoCatalogue &catalogue, QString *error);
     bool buildPackages(const DemoCatalogue &catalogue, QString *error);
     bool saveImage(const QImage &image, const QString &serverPath, QString *error);
 

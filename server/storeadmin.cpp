@@ -122,12 +122,15 @@ private:
     }
 
     // Opened as the server opens it: an empty database gets the demo
-    // catalogue, so categories and accounts exist.
+    // catalogue, so categories and accounts exist. Its apps are imported
+    // from the files folder when it holds them, or from a drawing of them.
     bool openDatabase(QString *error)
     {
         if (!m_database.open(m_options.database(), error))
             return false;
-        if (!m_database.seedWhenEmpty(demoCatalogue())) {
+        const CatalogBuilder files(m_options.effectiveFilesDir());
+        const QString sources = files.isBuilt() ? m_options.effectiveFilesDir() : QString();
+        if (!m_database.seedWhenEmpty(demoCatalogue(), sources)) {
             *error = m_database.lastError();
             return false;
         }

@@ -1,6 +1,6 @@
 #include "storedatabase.h"
 
-#include "democatalogue.h"
+#include "demoimport.h"
 #include "schemamigrations.h"
 
 #include <QAtomicInteger>
@@ -139,7 +139,8 @@ QString StoreDatabase::lastError() const
 void StoreDatabase::fail(const QString &message)
 {
     ThreadConnection &mine = threadConnections().byDatabase[m_id];
-    mine.lastError = message;
+    // Driver texts may end in a line break; a message ends with its reason.
+    mine.lastError = message.trimmed();
     // Whatever went wrong, the next use starts on a fresh connection: that
     // is how a database that went away is found again.
     if (QSqlDatabase::contains(mine.name))
@@ -331,50 +332,29 @@ bool StoreDatabase::hasApps()
     return query && query->next() && query->value(0).toInt() > 0;
 }
 
-bool StoreDatabase::seedWhenEmpty(const DemoCatalogue &catalogue)
+bool StoreDatabase::seedWhenEmpty(const DemoCatalogue &catalogue, const QString &sourcesDir)
 {
     return underSchemaLock([&] {
         auto query = run(QStringLiteral("SELECT COUNT(*) FROM apps"));
         if (!query || !query->next())
             return false;
-        return query->value(0).toInt() > 0 || seedRows(catalogue);
+        return query->value(0).toInt() > 0 || seedRows(catalogue, sourcesDir);
     });
 }
 
-bool StoreDatabase::seed(const DemoCatalogue &catalogue)
+bool StoreDatabase::seed(const DemoCatalogue &catalogue, const QString &sourcesDir)
 {
-    return inTransaction([&] { return seedRows(catalogue); });
+    return inTransaction([&] { return seedRows(catalogue, sourcesDir); });
 }
 
-bool StoreDatabase::seedRows(const DemoCatalogue &catalogue)
+bool StoreDatabase::seedRows(const DemoCatalogue &catalogue, const QString &sourcesDir)
 {
-    int position = 0;
-    for (const Category &category : catalogue.categories) {
-        if (!putCategory(category, position++))
-            return false;
-    }
-    for (const DemoApp &app : catalogue.apps) {
-        if (!putApp(app.record))
-            return false;
-    }
-    for (const DemoAccount &account : catalogue.accounts) {
-        if (!addUser(account.userId, PasswordHash::create(account.password)))
-            return false;
-        for (const QString &appId : account.bought) {
-            if (!addPurchase(account.userId, appId))
-                return false;
-        }
-        for (const QString &appId : account.downloaded) {
-            if (!run(QStringLiteral("INSERT INTO downloads (user_id, app_id) VALUES (?, ?)"),
-                     {account.userId, appId}))
-                return false;
-        }
-        for (const auto &[appId, rate] : account.rates) {
-            if (!setRate(account.userId, appId, rate))
-                return false;
-        }
-    }
-    return true;
+    QString error;
+    if (DemoImport::seedRows(this, catalogue, sourcesDir, &error))
+        return true;
+    // The import's own message, or the database's that it passed on.
+    threadConnections().byDatabase[m_id].lastError = error;
+    return false;
 }
 
 bool StoreDatabase::putCategory(const Category &category, int position)

@@ -43,9 +43,11 @@ public:
     int schemaVersion();
     bool hasApps();
     // Seeds the demo catalogue unless there are apps already; two instances
-    // starting on an empty database seed it once.
-    bool seedWhenEmpty(const DemoCatalogue &catalogue);
-    bool seed(const DemoCatalogue &catalogue);
+    // starting on an empty database seed it once. Its apps come in as an
+    // operator's add-app brings them, their files read from sourcesDir (a
+    // built files folder) or, without one, from a drawing of them.
+    bool seedWhenEmpty(const DemoCatalogue &catalogue, const QString &sourcesDir = QString());
+    bool seed(const DemoCatalogue &catalogue, const QString &sourcesDir = QString());
     bool putCategory(const Category &category, int position);
     bool addUser(const QString &userId, const PasswordHash &password);
     bool putApp(const AppRecord &app);
@@ -81,7 +83,7 @@ private:
     bool isConnected() const;
     bool underSchemaLock(const std::function<bool()> &work);
     bool migrate();
-    bool seedRows(const DemoCatalogue &catalogue);
+    bool seedRows(const DemoCatalogue &catalogue, const QString &sourcesDir);
     void fail(const QString &message);
     void rollBack();
     std::optional<QList<AppRecord>> selectApps(const QString &where, const QVariantList &values);

@@ -67,7 +67,11 @@ bool StoreServer::prepareCatalogue(QString *error)
     m_database = std::make_unique<StoreDatabase>();
     if (!m_database->open(m_options.database(), error))
         return false;
-    if (!m_database->seedWhenEmpty(demoCatalogue())) {
+    // The files first: an empty database's demo apps are imported from them.
+    m_files = std::make_unique<CatalogBuilder>(m_options.effectiveFilesDir());
+    if (!m_files->isBuilt() && !m_files->build(demoCatalogue(), error))
+        return false;
+    if (!m_database->seedWhenEmpty(demoCatalogue(), m_options.effectiveFilesDir())) {
         *error = QStringLiteral("Cannot seed the database: %1").arg(m_database->lastError());
         return false;
     }
@@ -76,9 +80,6 @@ bool StoreServer::prepareCatalogue(QString *error)
         return false;
     }
     if (!raiseNewerVersions(error))
-        return false;
-    m_files = std::make_unique<CatalogBuilder>(m_options.effectiveFilesDir());
-    if (!m_files->isBuilt() && !m_files->build(demoCatalogue(), error))
         return false;
     return prepareExtraFile(error) && prepareRelease(error);
 }

@@ -210,6 +210,8 @@ private slots:
     void connectionsAreCapped();
     void halfSentHeadsFreeTheirPlaces();
     void linksUseThePublicUrl();
+    void hostHeaderChangesNothingServed_data();
+    void hostHeaderChangesNothingServed();
     void listenOption();
     void requestLog();
 
@@ -528,6 +530,32 @@ void TestHttpLayer::linksUseThePublicUrl()
     QVERIFY2(reply.contains(publicUrl.toLatin1() + "/ws/download.php?ticket="), reply.constData());
     QVERIFY(!reply.contains("evil"));
     QVERIFY(!reply.contains("127.0.0.1"));
+}
+
+void TestHttpLayer::hostHeaderChangesNothingServed_data()
+{
+    QTest::addColumn<QByteArray>("host");
+    QTest::newRow("other host") << QByteArray("evil.example");
+    QTest::newRow("host with a path") << QByteArray("evil.example/images/icons/13502.png");
+    QTest::newRow("host with a query") << QByteArray("evil.example?x=1");
+    QTest::newRow("user part") << QByteArray("user@evil.example:81");
+    QTest::newRow("not a host") << QByteArray("[::1");
+    QTest::newRow("empty") << QByteArray();
+}
+
+void TestHttpLayer::hostHeaderChangesNothingServed()
+{
+    // The address a request asks for is its own path, whatever Host says.
+    QFETCH(QByteArray, host);
+    Store store(m_files.path());
+    QVERIFY(store.started());
+    RawConnection connection(store.port());
+    QVERIFY(connection.connected());
+    connection.send("GET /images/icons/13501.png HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+    const QByteArray icon = readFile(m_files.filePath("images/icons/13501.png"));
+    QVERIFY(!icon.isEmpty());
+    QVERIFY(connection.receives(icon));
+    QVERIFY2(connection.received().startsWith("HTTP/1.1 200 "), connection.received().left(80));
 }
 
 void TestHttpLayer::listenOption()

@@ -92,6 +92,7 @@ private slots:
     void refusesANewerSchema();
     void missingFolderIsAClearError();
     void twoProcessesOpeningAtOnceSeedOnce();
+    void demoAppsComeInAsTheOperatorsDo();
     void sessionsAreSharedBetweenInstances();
     void sessionsAreBoundedPerUser();
     void ticketsAreBoundedPerUserAndApp();
@@ -258,6 +259,46 @@ void TestStoreDatabase::twoProcessesOpeningAtOnceSeedOnce()
     QCOMPARE(countRows(database, "apps"), qint64(demoCatalogue().apps.size()));
     QCOMPARE(countRows(database, "users"), qint64(demoCatalogue().accounts.size()));
     QCOMPARE(countRows(database, "schema_version"), qint64(1));
+}
+
+void TestStoreDatabase::demoAppsComeInAsTheOperatorsDo()
+{
+    // Seeded through the operator's import, every record is the catalogue's
+    // own: the ids, prices, versions, files and ratings the client relies on.
+    StoreDatabase database;
+    QString error;
+    QVERIFY2(database.open(m_dir.filePath("imported.db"), &error), qPrintable(error));
+    QVERIFY2(database.seedWhenEmpty(demoCatalogue()), qPrintable(database.lastError()));
+    const auto apps = database.apps();
+    QVERIFY(apps);
+    QCOMPARE(apps->size(), demoCatalogue().apps.size());
+    for (const AppRecord &stored : *apps) {
+        const DemoApp *demo = demoCatalogue().findApp(stored.id);
+        QVERIFY2(demo, qPrintable(stored.id));
+        const AppRecord &wanted = demo->record;
+        int accountRates = 0;
+        int accountRateSum = 0;
+        for (const DemoAccount &account : demoCatalogue().accounts) {
+            for (const auto &[appId, rate] : account.rates) {
+                accountRates += appId == stored.id ? 1 : 0;
+                accountRateSum += appId == stored.id ? rate : 0;
+            }
+        }
+        QCOMPARE(stored.name, wanted.name);
+        QCOMPARE(stored.description, wanted.description);
+        QCOMPARE(stored.version, wanted.version);
+        QCOMPARE(stored.exeName, wanted.exeName);
+        QCOMPARE(stored.categoryId, wanted.categoryId);
+        QCOMPARE(stored.icon, wanted.icon);
+        QCOMPARE(stored.screenshots, wanted.screenshots);
+        QCOMPARE(stored.packageFile, wanted.packageFile);
+        QCOMPARE(stored.priceCents, wanted.priceCents);
+        QCOMPARE(stored.created, wanted.created);
+        QCOMPARE(stored.downloads, wanted.downloads);
+        QCOMPARE(stored.rateCount, wanted.rateCount + accountRates);
+        QCOMPARE(stored.rateSum, wanted.rateSum + accountRateSum);
+        QVERIFY(stored.listed);
+    }
 }
 
 void TestStoreDatabase::sessionsAreSharedBetweenInstances()
