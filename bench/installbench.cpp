@@ -7,7 +7,6 @@
 #include "install/downloadthread.h"
 #include "model/vellocalapp.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -23,7 +22,6 @@ using namespace BenchUtil;
 namespace {
 constexpr int DownloadTimeoutMs = 600000;
 constexpr int SampleIntervalUs = 1000;
-constexpr qint64 HashChunkBytes = 64 * 1024;
 
 // Highest RSS seen while it runs, sampled from another thread: the peak
 // counter of the kernel cannot always be reset.
@@ -52,20 +50,6 @@ private:
     std::atomic<qint64> m_peak{0};
     std::thread m_thread;
 };
-// SHA-256 of the file, read in chunks on this thread as the client hashes
-// what it receives; empty when unreadable.
-QByteArray sha256Of(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QByteArray chunk;
-    while (!(chunk = file.read(HashChunkBytes)).isEmpty())
-        hash.addData(chunk);
-    return hash.result();
-}
-
 qint64 countFiles(const QString &folder)
 {
     qint64 count = 0;
@@ -83,11 +67,6 @@ int Benches::download(const QStringList &args)
     const QString work = option(args, QStringLiteral("work"));
     const QString base = option(args, QStringLiteral("base"));
     const QString link = option(args, QStringLiteral("link"));
-    // --verify FILE --sha256 HEX: the digest the server announces, and the
-    // served file; its hash is charged to the client (see below).
-    const QString verify = option(args, QStringLiteral("verify"));
-    const QByteArray sha256 =
-        QByteArray::fromHex(option(args, QStringLiteral("sha256")).toLatin1());
     const qint64 files = option(args, QStringLiteral("files"), QStringLiteral("-1")).toLongLong();
     if (work.isEmpty() || base.isEmpty() || link.isEmpty()) {
         note(QStringLiteral("download: --work, --base and --link are needed"));
@@ -112,14 +91,10 @@ int Benches::download(const QStringList &args)
                      [&](DownloadThread *) { finished = true; });
     QObject::connect(download, &DownloadThread::downloadFailed, download,
                      [&](DownloadThread *) { failed = true; });
+    // DownloadThread checks the package against the Repr-Digest nginx
+    // sends; a mismatch fails the download.
     waitFor([&] { return finished || failed; }, DownloadTimeoutMs);
-    // --verify adds a hash of the package on this thread, for a client that
-    // does not check the digest itself; DownloadThread now checks the
-    // Repr-Digest nginx sends, so run.sh no longer asks for it.
-    const qint64 hashStart = clock.nsecsElapsed();
-    const bool digestOk = verify.isEmpty() || sha256Of(verify) == sha256;
     const double seconds = clock.nsecsElapsed() / 1e9;
-    const double hashSeconds = (clock.nsecsElapsed() - hashStart) / 1e9;
     qint64 peak = sampler.stop();
     if (peakReset)
         peak = std::max(peak, peakRssKiB());
@@ -131,16 +106,11 @@ int Benches::download(const QStringList &args)
         note(QStringLiteral("download: the download failed"));
         return 1;
     }
-    if (!digestOk) {
-        note(QStringLiteral("download: the package does not match its SHA-256"));
-        return 1;
-    }
     if (files >= 0 && installed < files) {
         note(QStringLiteral("download: %1 files installed of %2").arg(installed).arg(files));
         return 1;
     }
     result(QStringLiteral("download_s"), seconds);
-    result(QStringLiteral("download_hash_s"), hashSeconds);
     result(QStringLiteral("download_rss_before_kib"), before);
     result(QStringLiteral("download_rss_peak_kib"), peak);
     return 0;

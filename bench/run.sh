@@ -352,9 +352,7 @@ bench_download() {
             download_reference && download_client || return 1
         fi
         record_ratio download_ratio download_s reference_s
-        record download_unchecked_s "$(calc "$(tail -1 "$RESULTS/download_s") - \
-            $(tail -1 "$RESULTS/download_hash_s")" 4)"
-        record_ratio download_unchecked_ratio download_unchecked_s reference_unchecked_s
+        record_ratio download_unchecked_ratio download_s reference_unchecked_s
     done
 }
 
@@ -531,12 +529,11 @@ report_download() {
         "$(runs_of download_ratio)" "$(spread download_s 1 3 " s")" \
         "curl -o, sha256sum -c, bsdtar -xf: $(spread reference_s 1 3 " s")" \
         "time $(spread download_ratio 1 2)" "<= 1.0" "$(met "$ratio <= 1.0")"
-    row 1 "... (for the analysis) the same without the SHA-256, against curl -o and bsdtar -xf alone" \
-        "$(runs_of download_unchecked_ratio)" "$(spread download_unchecked_s 1 3 " s")" \
+    row 1 "... (for the analysis) the same, its check included, against curl -o and bsdtar -xf alone (no check)" \
+        "$(runs_of download_unchecked_ratio)" "$(spread download_s 1 3 " s")" \
         "$(spread reference_unchecked_s 1 3 " s")" "time $(spread download_unchecked_ratio 1 2)" "" "info"
-    row 1 "... (for the analysis) of the client's time, the SHA-256 of the package" \
-        "$(runs_of download_hash_s)" "$(spread download_hash_s 1 3 " s")" \
-        "sha256sum -c: $(spread sha256sum_s 1 3 " s")" "" "" "info"
+    row 1 "... (for the analysis) of the reference's time, sha256sum -c; the client hashes on the file's writer thread as the blocks arrive" \
+        "$(runs_of sha256sum_s)" "" "sha256sum -c: $(spread sha256sum_s 1 3 " s")" "" "" "info"
     growth=$(calc "$(maximum download_rss_growth_kib) / 1024" 1)
     row 1 "... its peak memory during the transfer, every run" \
         "$(runs_of download_rss_growth_kib)" "+$(spread download_rss_growth_kib 0.0009765625 1 " MiB")" \

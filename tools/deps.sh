@@ -7,7 +7,7 @@ VEL_PACKAGES=(
     cmake ninja-build g++ pkg-config ccache clang-format
     qt6-base-dev qt6-base-dev-tools qt6-httpserver-dev qt6-websockets-dev
     libqt6sql6-sqlite libqt6sql6-psql postgresql nginx-light
-    libarchive-dev libarchive-tools libgl-dev libfontconfig-dev libpng-dev
+    libarchive-dev libarchive-tools libssl-dev libgl-dev libfontconfig-dev libpng-dev
     xvfb xauth fonts-wine fonts-liberation2 fonts-dejavu-core
     clang-14 libclang-rt-14-dev
     dpkg-dev file desktop-file-utils appstream

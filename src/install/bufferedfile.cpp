@@ -41,20 +41,25 @@ bool BufferedFile::openForAppend()
     return true;
 }
 
-bool BufferedFile::append(const QByteArray &data)
+qint64 BufferedFile::appendFrom(QIODevice &device, qint64 maxBytes)
 {
     if (!m_file.isOpen() || hasFailed())
-        return false;
-    m_appended += data.size();
-    if (m_buffer.isEmpty() && data.size() >= BufferBytes) {
-        m_buffer = data; // shared, not copied
-        handOver();
-    } else {
-        m_buffer.append(data);
+        return -1;
+    qint64 total = 0;
+    while (total < maxBytes) {
+        const qsizetype used = m_buffer.size();
+        const qsizetype room = qsizetype(qMin<qint64>(BufferBytes - used, maxBytes - total));
+        m_buffer.resize(used + room); // within the reserved block
+        const qint64 got = device.read(m_buffer.data() + used, room);
+        m_buffer.resize(used + qsizetype(qMax<qint64>(0, got)));
+        if (got <= 0)
+            break;
+        total += got;
+        m_appended += got;
         if (m_buffer.size() >= BufferBytes)
             handOver();
     }
-    return !hasFailed();
+    return hasFailed() ? -1 : total;
 }
 
 void BufferedFile::handOver()

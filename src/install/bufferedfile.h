@@ -1,7 +1,8 @@
 #pragma once
 
+#include "install/sha256stream.h"
+
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QString>
 
@@ -15,8 +16,8 @@
 // thread of the file's own. A slow or busy disk then holds up neither the
 // event loop nor the network; the caller waits only when more than
 // MaxQueuedBytes are still unwritten, which bounds the memory used. The
-// writer also hashes what it writes (SHA-256), so the bytes are read once and
-// the hash costs the caller's thread nothing.
+// writer also hashes what it writes (SHA-256) while the rest still arrives,
+// so the bytes are read once and the hash costs the caller's thread nothing.
 class BufferedFile
 {
 public:
@@ -35,9 +36,12 @@ public:
     // Opens an existing file to write on after its end (size() counts it);
     // the hash goes on from where it was.
     bool openForAppend();
-    // False once a write has failed (the disk is full, for instance); a
-    // failure may show one call late, and close() reports it at the latest.
-    bool append(const QByteArray &data);
+    // Reads up to maxBytes from the device straight into the buffer: no
+    // copy of its own, and every block handed to the writer is exactly
+    // BufferBytes, so MaxQueuedBytes bounds the memory it holds. The bytes
+    // read, or -1 once a write has failed (the disk is full, for instance);
+    // a failure may show one call late, and close() reports it at the latest.
+    qint64 appendFrom(QIODevice &device, qint64 maxBytes);
     // Waits until everything appended so far is written.
     bool flush();
     // Writes what is left and closes; false when anything was not written.
@@ -60,8 +64,8 @@ private:
     void stopWriter();
     void writeQueued();
 
-    QFile m_file; // written by the writer thread only while it runs
-    QCryptographicHash m_hash{QCryptographicHash::Sha256}; // the same
+    QFile m_file;        // written by the writer thread only while it runs
+    Sha256Stream m_hash; // the same
     QByteArray m_buffer;
     qint64 m_appended = 0;
 

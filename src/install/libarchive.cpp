@@ -31,7 +31,11 @@ bool LibArchive::load()
     QLibrary library(QStringLiteral("archive"), SonameVersion);
     const bool found = library.load() && resolve(library, "archive_read_new", readNew) &&
                        resolve(library, "archive_read_support_format_zip", readSupportFormatZip) &&
-                       resolve(library, "archive_read_open_filename", readOpenFilename) &&
+                       resolve(library, "archive_read_set_callback_data", readSetCallbackData) &&
+                       resolve(library, "archive_read_set_read_callback", readSetReadCallback) &&
+                       resolve(library, "archive_read_set_skip_callback", readSetSkipCallback) &&
+                       resolve(library, "archive_read_set_seek_callback", readSetSeekCallback) &&
+                       resolve(library, "archive_read_open1", readOpen1) &&
                        resolve(library, "archive_read_next_header", readNextHeader) &&
                        resolve(library, "archive_read_data_block", readDataBlock) &&
                        resolve(library, "archive_read_free", readFree) &&

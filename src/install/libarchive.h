@@ -15,7 +15,11 @@ public:
 
     decltype(&::archive_read_new) readNew = nullptr;
     decltype(&::archive_read_support_format_zip) readSupportFormatZip = nullptr;
-    decltype(&::archive_read_open_filename) readOpenFilename = nullptr;
+    decltype(&::archive_read_set_callback_data) readSetCallbackData = nullptr;
+    decltype(&::archive_read_set_read_callback) readSetReadCallback = nullptr;
+    decltype(&::archive_read_set_skip_callback) readSetSkipCallback = nullptr;
+    decltype(&::archive_read_set_seek_callback) readSetSeekCallback = nullptr;
+    decltype(&::archive_read_open1) readOpen1 = nullptr;
     decltype(&::archive_read_next_header) readNextHeader = nullptr;
     decltype(&::archive_read_data_block) readDataBlock = nullptr;
     decltype(&::archive_read_free) readFree = nullptr;

@@ -88,19 +88,20 @@ void PackageTransfer::readAvailable()
         if (NetworkFetch::httpStatus(m_reply) == 0 || !acceptHead())
             return;
     }
-    const QByteArray bytes = m_reply->readAll();
-    if (bytes.isEmpty())
+    const qint64 available = m_reply->bytesAvailable();
+    if (available <= 0)
         return;
-    if (m_total >= 0 && m_received + bytes.size() > m_total) {
+    if (m_total >= 0 && m_received + available > m_total) {
         fail(DownloadFailure(DownloadFailure::Cause::BadAnswer)); // more than announced
         return;
     }
-    if (!m_file->append(bytes)) {
+    const qint64 got = m_file->appendFrom(*m_reply, available);
+    if (got < 0) {
         fail(DownloadFailure(DownloadFailure::Cause::CannotWrite));
         return;
     }
-    m_received += bytes.size();
-    m_attemptBytes += bytes.size();
+    m_received += got;
+    m_attemptBytes += got;
     emit progressed(m_received, m_total);
 }
 

@@ -9,11 +9,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
+#include <cstdio>
+
 namespace {
 constexpr int ReadBlockBytes = 64 * 1024;
+// A pass that only reads the entries' headers reads one page at each: a
+// header is a few dozen bytes, and a full block at each of thousands of
+// entries reads much of the archive again.
+constexpr int HeaderBlockBytes = 4 * 1024;
 // Nothing unpacked gets more than rwxr-xr-x; the owner may always read and
 // write what is ours, and enter our folders.
 constexpr int AllowedModeBits = 0755;
@@ -90,20 +97,27 @@ QFileDevice::Permissions toPermissions(int mode)
 // Makes each missing folder of parts below top, one at a time, so that a
 // link already lying in the folder is never followed. Folders made or found
 // earlier in the same pass are not looked at again: thousands of files
-// share a few folders.
-bool makeFolders(const QString &top, const QStringList &parts, QSet<QString> &known)
+// share a few folders. `known` tells of each whether this pass made it, and
+// so knows it empty but for what the pass wrote; lastMade, of the last one.
+bool makeFolders(const QString &top, const QStringList &parts, QHash<QString, bool> &known,
+                 bool &lastMade)
 {
     QString current = top;
+    lastMade = false;
     for (const QString &part : parts) {
         current += QLatin1Char('/') + part;
-        if (known.contains(current))
+        const auto found = known.constFind(current);
+        if (found != known.cend()) {
+            lastMade = found.value();
             continue;
+        }
         const QFileInfo info(current);
         if (info.isSymLink())
             return false;
-        if (!info.isDir() && (info.exists() || !QDir().mkdir(current)))
+        lastMade = !info.isDir();
+        if (lastMade && (info.exists() || !QDir().mkdir(current)))
             return false;
-        known.insert(current);
+        known.insert(current, lastMade);
     }
     return true;
 }
@@ -114,17 +128,24 @@ bool stop(const ZipUnpacker::CancelCheck &cancelled)
 }
 } // namespace
 
-// One pass over an archive.
+// One pass over an archive. The file is read here, in blocks of the pass's
+// own size: libarchive's own reader never reads less than 64 KiB from a
+// file, even to look at a header of a few dozen bytes.
 class ZipUnpacker::Reader
 {
 public:
-    Reader(const LibArchive &lib, const QString &path) : m_lib(lib), m_archive(lib.readNew())
+    Reader(const LibArchive &lib, const QString &path, int blockBytes)
+        : m_lib(lib), m_archive(lib.readNew()), m_file(path), m_block(blockBytes, Qt::Uninitialized)
     {
-        if (!m_archive)
+        if (!m_archive || !m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return;
+        m_size = m_file.size();
         m_lib.readSupportFormatZip(m_archive);
-        m_open = m_lib.readOpenFilename(m_archive, QFile::encodeName(path).constData(),
-                                        ReadBlockBytes) == ARCHIVE_OK;
+        m_lib.readSetCallbackData(m_archive, this);
+        m_lib.readSetReadCallback(m_archive, &Reader::readBlock);
+        m_lib.readSetSkipCallback(m_archive, &Reader::skip);
+        m_lib.readSetSeekCallback(m_archive, &Reader::seek);
+        m_open = m_lib.readOpen1(m_archive) == ARCHIVE_OK;
     }
     ~Reader() { m_lib.readFree(m_archive); }
     Reader(const Reader &) = delete;
@@ -158,8 +179,38 @@ public:
     }
 
 private:
+    static la_ssize_t readBlock(struct archive *, void *self, const void **buffer)
+    {
+        auto *reader = static_cast<Reader *>(self);
+        const qint64 got = reader->m_file.read(reader->m_block.data(), reader->m_block.size());
+        *buffer = reader->m_block.constData();
+        return got < 0 ? ARCHIVE_FATAL : la_ssize_t(got);
+    }
+    static la_int64_t skip(struct archive *, void *self, la_int64_t request)
+    {
+        auto *reader = static_cast<Reader *>(self);
+        const qint64 from = reader->m_file.pos();
+        const qint64 to = qMin(from + qMax<la_int64_t>(0, request), reader->m_size);
+        return reader->m_file.seek(to) ? to - from : 0;
+    }
+    static la_int64_t seek(struct archive *, void *self, la_int64_t offset, int whence)
+    {
+        auto *reader = static_cast<Reader *>(self);
+        qint64 to = offset;
+        if (whence == SEEK_CUR)
+            to += reader->m_file.pos();
+        else if (whence == SEEK_END)
+            to += reader->m_size;
+        if (to < 0 || !reader->m_file.seek(to))
+            return ARCHIVE_FATAL;
+        return to;
+    }
+
     const LibArchive &m_lib;
     struct archive *m_archive;
+    QFile m_file;
+    QByteArray m_block;
+    qint64 m_size = 0;
     bool m_open = false;
     la_int64_t m_position = 0;
 };
@@ -223,7 +274,8 @@ ZipUnpacker::Result ZipUnpacker::checkEntries(const LibArchive &lib, const QStri
                                               const CancelCheck &cancelled, const Options &options,
                                               Report &report)
 {
-    Reader reader(lib, archivePath);
+    Reader reader(lib, archivePath,
+                  options.verifyBeforeWriting ? ReadBlockBytes : HeaderBlockBytes);
     if (!reader.isOpen())
         return Result::Unreadable;
     EntryNames names =
@@ -270,12 +322,13 @@ ZipUnpacker::Result ZipUnpacker::writeEntries(const LibArchive &lib, const QStri
                                               const CancelCheck &cancelled, const Options &options,
                                               const Budget &budget, Report &report)
 {
-    Reader reader(lib, archivePath);
+    Reader reader(lib, archivePath, ReadBlockBytes);
     if (!reader.isOpen())
         return Result::Unreadable;
     const QString top = QFileInfo(targetDir).canonicalFilePath();
     const char *data = nullptr;
-    QSet<QString> knownFolders;
+    QHash<QString, bool> knownFolders;
+    QSet<QString> writtenInMadeFolders; // an archive may name a file twice
     bool complete = true;
     bool refusedByDisk = false;
     bool damaged = false;
@@ -287,15 +340,22 @@ ZipUnpacker::Result ZipUnpacker::writeEntries(const LibArchive &lib, const QStri
             return Result::Refused; // the archive changed since it was checked
         QStringList parts = item.path.split(QLatin1Char('/'));
         const QString path = top + QLatin1Char('/') + item.path;
+        bool madeHere = false;
         if (item.kind == Kind::Folder) {
-            const bool made = makeFolders(top, parts, knownFolders) &&
+            const bool made = makeFolders(top, parts, knownFolders, madeHere) &&
                               QFile::setPermissions(path, toPermissions(item.mode));
             complete = complete && made;
         } else if (item.kind == Kind::File) {
             parts.removeLast();
-            // A link lying where the file goes is replaced, never followed.
-            const bool placed = makeFolders(top, parts, knownFolders);
-            ReplacingFile file(path);
+            const bool placed = makeFolders(top, parts, knownFolders, madeHere);
+            // Where the name may be taken, a link lying there is replaced,
+            // never followed. In a folder this pass made, a name it has not
+            // written is free: the file is made there at once.
+            const bool free = madeHere && !writtenInMadeFolders.contains(item.path);
+            if (madeHere)
+                writtenInMadeFolders.insert(item.path);
+            ReplacingFile file(path, free ? ReplacingFile::Target::Free
+                                          : ReplacingFile::Target::MayExist);
             bool written = placed && file.open();
             la_ssize_t got = 0;
             while (written && (got = reader.read(&data)) > 0) {
@@ -306,13 +366,13 @@ ZipUnpacker::Result ZipUnpacker::writeEntries(const LibArchive &lib, const QStri
                 if (stop(cancelled))
                     return Result::Cancelled; // the unfinished file is dropped
             }
-            written = written && got == 0 && file.commit();
+            written = written && got == 0 && file.setPermissions(toPermissions(item.mode)) &&
+                      file.commit();
             if (!written)
                 file.discard();
             // The archive gave its data, the folder did not take it.
             refusedByDisk = refusedByDisk || (placed && got >= 0 && !written);
             damaged = damaged || got < 0;
-            written = written && QFile::setPermissions(path, toPermissions(item.mode));
             complete = complete && written;
             if (!written && report.entry.isEmpty())
                 report.entry = item.path;

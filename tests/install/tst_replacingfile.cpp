@@ -30,6 +30,11 @@ private slots:
     void discardLeavesTargetAsItWas_data();
     void discardLeavesTargetAsItWas();
     void linkAtTargetIsReplacedNotFollowed();
+    void freeNameIsWrittenInPlace();
+    void freeNameTakenAfterAllIsLeftAlone_data();
+    void freeNameTakenAfterAllIsLeftAlone();
+    void unfinishedFreeFileVanishes_data();
+    void unfinishedFreeFileVanishes();
 
 private:
     QString target() const { return m_dir->filePath("app.exe"); }
@@ -104,6 +109,73 @@ void TestReplacingFile::linkAtTargetIsReplacedNotFollowed()
     QVERIFY(!QFileInfo(target()).isSymLink());
     QCOMPARE(readAll(target()), QByteArray("bytes"));
     QVERIFY(!QFileInfo::exists(elsewhere));
+}
+
+void TestReplacingFile::freeNameIsWrittenInPlace()
+{
+    ReplacingFile file(target(), ReplacingFile::Target::Free);
+    QVERIFY(file.open());
+    QVERIFY(file.write("new ", 4));
+    QVERIFY(file.write("bytes", 5));
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                QFile::ReadGroup));
+    QVERIFY(file.commit());
+    QCOMPARE(readAll(target()), QByteArray("new bytes"));
+    QCOMPARE(QFile::permissions(target()) & (QFile::ExeOwner | QFile::ReadGroup | QFile::ReadOther),
+             QFile::ExeOwner | QFile::ReadGroup);
+    QCOMPARE(entries(), QStringList{"app.exe"});
+}
+
+void TestReplacingFile::freeNameTakenAfterAllIsLeftAlone_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("a file") << false;
+    QTest::newRow("a link") << true;
+}
+
+// Whatever lies at a name said to be free is neither written over nor
+// followed, and not removed either.
+void TestReplacingFile::freeNameTakenAfterAllIsLeftAlone()
+{
+    QFETCH(bool, link);
+    const QString elsewhere = m_dir->filePath("elsewhere");
+    if (link)
+        QVERIFY(QFile::link(elsewhere, target()));
+    else
+        QVERIFY(writeFile(target(), "old"));
+    {
+        ReplacingFile file(target(), ReplacingFile::Target::Free);
+        QVERIFY(!file.open());
+        QVERIFY(!file.write("new", 3));
+        QVERIFY(!file.commit());
+        file.discard();
+    }
+    QCOMPARE(QFileInfo(target()).isSymLink(), link);
+    QVERIFY(!QFileInfo::exists(elsewhere));
+    if (!link)
+        QCOMPARE(readAll(target()), QByteArray("old"));
+}
+
+void TestReplacingFile::unfinishedFreeFileVanishes_data()
+{
+    QTest::addColumn<bool>("discard");
+    QTest::newRow("discarded") << true;
+    QTest::newRow("dropped unfinished") << false;
+}
+
+void TestReplacingFile::unfinishedFreeFileVanishes()
+{
+    QFETCH(bool, discard);
+    {
+        ReplacingFile file(target(), ReplacingFile::Target::Free);
+        QVERIFY(file.open());
+        QVERIFY(file.write("half", 4));
+        if (discard) {
+            file.discard();
+            QVERIFY(!file.commit());
+        }
+    }
+    QCOMPARE(entries(), QStringList());
 }
 
 QTEST_MAIN(TestReplacingFile)

@@ -98,13 +98,18 @@ private slots:
     void hostileArchiveWritesNothing_data();
     void hostileArchiveWritesNothing();
     void symbolicLinksAreNotCreated();
+    void existingLinkInTargetIsNotFollowed_data();
     void existingLinkInTargetIsNotFollowed();
+    void laterOfTwoSameNamesWins_data();
+    void laterOfTwoSameNamesWins();
     void permissionsAreCapped_data();
     void permissionsAreCapped();
     void replacesExistingFiles();
     void notAnArchive();
     void damagedData();
     void cancelStops();
+    void cancelDropsTheUnfinishedFile_data();
+    void cancelDropsTheUnfinishedFile();
     void damagedEntryStopsTheUnpack_data();
     void damagedEntryStopsTheUnpack();
     void badNamesAreNamed_data();
@@ -207,18 +212,47 @@ void TestZipUnpacker::symbolicLinksAreNotCreated()
     QCOMPARE(listTree(outside()), QStringList());
 }
 
+void TestZipUnpacker::existingLinkInTargetIsNotFollowed_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("in the target") << "";
+    // A folder found, not made, may hold anything.
+    QTest::newRow("in a folder already there") << "data/";
+}
+
 void TestZipUnpacker::existingLinkInTargetIsNotFollowed()
 {
-    QVERIFY(QFile::link(outside(), target() + "/out"));
-    QVERIFY(QFile::link(outside() + "/victim.txt", target() + "/victim.txt"));
+    QFETCH(QString, folder);
+    if (!folder.isEmpty())
+        QVERIFY(QDir(target()).mkpath(folder));
+    QVERIFY(QFile::link(outside(), target() + "/" + folder + "out"));
+    QVERIFY(QFile::link(outside() + "/victim.txt", target() + "/" + folder + "victim.txt"));
     ZipWriter zip;
-    zip.file("out/evil.txt", "evil").file("victim.txt", "replaced").file("fine.txt", "fine");
+    zip.file(folder + "out/evil.txt", "evil")
+        .file(folder + "victim.txt", "replaced")
+        .file(folder + "fine.txt", "fine");
     QCOMPARE(unpack(zip), Result::Incomplete);
     QCOMPARE(listTree(outside()), QStringList());
     // The link itself is replaced by a real file; its target is untouched.
-    QVERIFY(!QFileInfo(target() + "/victim.txt").isSymLink());
-    QCOMPARE(readAll(target() + "/victim.txt"), QByteArray("replaced"));
-    QCOMPARE(readAll(target() + "/fine.txt"), QByteArray("fine"));
+    QVERIFY(!QFileInfo(target() + "/" + folder + "victim.txt").isSymLink());
+    QCOMPARE(readAll(target() + "/" + folder + "victim.txt"), QByteArray("replaced"));
+    QCOMPARE(readAll(target() + "/" + folder + "fine.txt"), QByteArray("fine"));
+}
+
+void TestZipUnpacker::laterOfTwoSameNamesWins_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("in the target") << "twice.txt";
+    QTest::newRow("in a folder the archive makes") << "new/twice.txt";
+}
+
+void TestZipUnpacker::laterOfTwoSameNamesWins()
+{
+    QFETCH(QString, name);
+    ZipWriter zip;
+    zip.file(name, "first, the longer one").file(name, "second");
+    QCOMPARE(unpack(zip), Result::Done);
+    QCOMPARE(readAll(target() + "/" + name), QByteArray("second"));
 }
 
 void TestZipUnpacker::permissionsAreCapped_data()
@@ -312,9 +346,33 @@ void TestZipUnpacker::cancelStops()
     QVERIFY2(written > 0 && written < 20, qPrintable(QString::number(written)));
 }
 
+void TestZipUnpacker::cancelDropsTheUnfinishedFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("in the target") << "big.bin";
+    QTest::newRow("in a folder the archive makes") << "new/big.bin";
+}
+
+void TestZipUnpacker::cancelDropsTheUnfinishedFile()
+{
+    QFETCH(QString, name);
+    // Stored noise comes in many blocks; the check is asked between them.
+    QByteArray noise(2 * 1024 * 1024, Qt::Uninitialized);
+    QRandomGenerator(3).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    ZipWriter zip;
+    zip.file(name, noise);
+    QVERIFY(zip.write(archivePath()));
+    int asked = 0;
+    const auto midFile = [&asked] { return ++asked > 8; };
+    QCOMPARE(ZipUnpacker::unpack(archivePath(), target(), midFile), Result::Cancelled);
+    QVERIFY(!QFileInfo::exists(target() + "/" + name));
+    QCOMPARE(listTree(target()).filter("big"), QStringList());
+}
+
 void TestZipUnpacker::damagedEntryStopsTheUnpack_data()
 {
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("folder");
     // Text is deflated: the damage breaks the stream. Noise is stored as it
     // is: the damage shows only in the checksum.
     QByteArray text;
@@ -322,23 +380,26 @@ void TestZipUnpacker::damagedEntryStopsTheUnpack_data()
         text += "line " + QByteArray::number(i) + " of the app's data\n";
     QByteArray noise(64 * 1024, Qt::Uninitialized);
     QRandomGenerator(11).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
-    QTest::newRow("bad deflate data") << text;
-    QTest::newRow("checksum mismatch") << noise;
+    QTest::newRow("bad deflate data") << text << "";
+    QTest::newRow("checksum mismatch") << noise << "";
+    QTest::newRow("bad deflate data, in a folder the archive makes") << text << "new/";
+    QTest::newRow("checksum mismatch, in a folder the archive makes") << noise << "new/";
 }
 
 void TestZipUnpacker::damagedEntryStopsTheUnpack()
 {
     QFETCH(QByteArray, content);
+    QFETCH(QString, folder);
     ZipWriter zip;
-    zip.file("data.bin", content).file("last.txt", "last");
+    zip.file(folder + "data.bin", content).file("last.txt", "last");
     QVERIFY(zip.write(archivePath()));
     QVERIFY(damageFirstEntry(archivePath()));
     ZipUnpacker::Options options;
     options.stopAtFirstFault = true;
     ZipUnpacker::Report report;
     QCOMPARE(ZipUnpacker::unpack(archivePath(), target(), {}, options, &report), Result::Damaged);
-    QCOMPARE(report.entry, QString("data.bin"));
-    QVERIFY(!QFileInfo::exists(target() + "/data.bin"));
+    QCOMPARE(report.entry, folder + "data.bin");
+    QVERIFY(!QFileInfo::exists(target() + "/" + folder + "data.bin"));
     QVERIFY(!QFileInfo::exists(target() + "/last.txt"));
 }
 
