@@ -3,6 +3,7 @@
 #include "app/mainwindowform.h"
 #include "app/titlebutton.h"
 #include "app/velmessagebox.h"
+#include "app/velstyle.h"
 #include "app/windowdrag.h"
 #include "headset/velengine.h"
 #include "view/mainview.h"
@@ -33,13 +34,20 @@ MainWindow::MainWindow(QWidget *parent)
     // milliseconds before the first frame and starts a bus where none runs.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     m_form->setupUi(this);
-    // A style sheet replaced before the window has been polished stays in
-    // effect for the widgets polished later: the form's white background
-    // would be painted behind every label and panel without one of its own.
-    ensurePolished();
+    const bool sheetsLater = VelStyle::sheetsHeld();
+    if (sheetsLater) {
+        // The form's white is never shown: the first frame has no sheets.
+        setStyleSheet(QString());
+    } else {
+        // A style sheet replaced before the window has been polished stays
+        // in effect for the widgets polished later: the form's white
+        // background would be painted behind every label and panel without
+        // one of its own.
+        ensurePolished();
+    }
 
     setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(QStringLiteral("background:transparent"));
+    VelStyle::setSheet(this, QStringLiteral("background:transparent"));
     QPalette transparent = palette();
     transparent.setBrush(QPalette::Base, QBrush(Qt::transparent, Qt::SolidPattern));
     setPalette(transparent);
@@ -50,6 +58,8 @@ MainWindow::MainWindow(QWidget *parent)
 
     m_mainView = new MainView(this);
     m_mainView->setObjectName(QStringLiteral("mainView"));
+    if (sheetsLater)
+        connect(this, &MainWindow::firstFramePainted, m_mainView, &MainView::applyStyleSheets);
 
     m_titleButtons = new TitleButton(this);
     m_titleButtons->setObjectName(QStringLiteral("titleButtons"));

@@ -1,5 +1,6 @@
 #include "local/runningmarker.h"
 
+#include "app/velstyle.h"
 #include "local/runningapps.h"
 
 #include <QPainter>
@@ -18,7 +19,7 @@ RunningMarker::RunningMarker(const QString &appId, QWidget *tile, int tileWidth,
     setObjectName(QStringLiteral("runningMarker"));
     // The tile takes every click and double click, also on the dot.
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setStyleSheet(QStringLiteral("background-color:transparent"));
+    VelStyle::setSheet(this, QStringLiteral("background-color:transparent"));
     setPixmap(picture());
     setGeometry((tileWidth + iconSide) / 2 - Side, iconBottom - Side, Side, Side);
     m_blinkTimer.setInterval(BlinkIntervalMs);

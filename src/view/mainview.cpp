@@ -1,5 +1,6 @@
 #include "view/mainview.h"
 
+#include "app/picturewarmup.h"
 #include "app/velmessagebox.h"
 #include "app/velstyle.h"
 #include "headset/cqwidget.h"
@@ -48,9 +49,9 @@ bool isBuiltIn(const VelApp *app, const char *id)
 
 } // namespace
 
-MainView::MainView(QWidget *parent) : QWidget(parent)
+MainView::MainView(QWidget *parent) : QWidget(parent), m_sheetsLater(VelStyle::sheetsHeld())
 {
-    setStyleSheet(VelStyle::loadStyleSheet());
+    VelStyle::setSheet(this, VelStyle::loadStyleSheet());
     buildHomeScreen();
     buildBuiltInApps();
     m_home->load();
@@ -107,6 +108,29 @@ void MainView::buildHomeScreen()
     connect(favourites, &VelFavPanel::execute, this, &MainView::appExecute);
 }
 
+// What the sheet's "#lbBG" rule draws: the picture from the label's corner,
+// repeated. Start-up decodes it into the pixmap cache before the window
+// is shown.
+void MainView::showBackgroundWithoutSheet()
+{
+    QPalette palette = m_background->palette();
+    palette.setBrush(QPalette::Window,
+                     QBrush(QPixmap(QLatin1String(PictureWarmUp::BackgroundPicture))));
+    m_background->setPalette(palette);
+    m_background->setAutoFillBackground(true);
+}
+
+void MainView::applyStyleSheets()
+{
+    if (!m_sheetsLater)
+        return;
+    m_sheetsLater = false;
+    m_background->setAutoFillBackground(false);
+    m_background->setPalette(QPalette());
+    VelStyle::applyWaitingSheets();
+    m_controls->fitListSelectorPopup();
+}
+
 void MainView::buildHeader()
 {
     m_controls->buildHeader();
@@ -152,6 +176,13 @@ void MainView::buildBuiltInApps()
     m_searchApp = builtIn(SearchId, "Search", QString(), QString(), QString());
     m_home->favourites()->placeApp(m_cqApp.get(), FavLastSlot);
     m_home->favourites()->placeApp(m_storeApp.get(), FavFirstSlot);
+}
+
+void MainView::showEvent(QShowEvent *event)
+{
+    if (m_sheetsLater && !m_background->autoFillBackground())
+        showBackgroundWithoutSheet();
+    QWidget::showEvent(event);
 }
 
 void MainView::paintEvent(QPaintEvent *event)

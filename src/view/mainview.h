@@ -103,6 +103,10 @@ public:
     explicit MainView(QWidget *parent = nullptr);
     ~MainView() override;
 
+    // When the sheets waited for the first frame (VelStyle::holdSheets):
+    // puts them in place, the application's style sheet among them.
+    void applyStyleSheets();
+
     // Writes every installed app held by the grid pages and favourites 1 to 3.
     void saveStoreXml() { m_home->save(); }
     // Signs out at exit; the Session itself is kept.
@@ -223,10 +227,12 @@ public slots:
     void hasUpdate();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void buildHomeScreen();
+    void showBackgroundWithoutSheet();
     void buildBuiltInApps();
     void buildHiddenGridPages();
     void buildHeader();
@@ -279,6 +285,7 @@ private:
     bool m_popupOpen = false;
     bool m_navigationLocked = false;
     bool m_painted = false;
+    bool m_sheetsLater = false;
     bool m_reloadOnBack = false;
     // The selector entry of the list chain shown, restored when a newly
     // chosen list fails to load.
