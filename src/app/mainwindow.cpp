@@ -33,8 +33,10 @@ MainWindow::MainWindow(QWidget *parent)
     // make start-up ask the session bus for a global menu, which costs
     // milliseconds before the first frame and starts a bus where none runs.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-    m_form->setupUi(this);
     const bool sheetsLater = VelStyle::sheetsHeld();
+    // The hidden bars cost the first frame more than a millisecond when the
+    // rest is drawn without sheets; they come with the sheets.
+    m_form->setupUi(this, sheetsLater ? MainWindowForm::BarsLater : MainWindowForm::WithBars);
     if (sheetsLater) {
         // The form's white is never shown: the first frame has no sheets.
         setStyleSheet(QString());
@@ -52,14 +54,13 @@ MainWindow::MainWindow(QWidget *parent)
     transparent.setBrush(QPalette::Base, QBrush(Qt::transparent, Qt::SolidPattern));
     setPalette(transparent);
 
-    m_form->menuBar->hide();
-    m_form->mainToolBar->hide();
-    m_form->statusBar->hide();
+    if (!sheetsLater)
+        hideBars();
 
     m_mainView = new MainView(this);
     m_mainView->setObjectName(QStringLiteral("mainView"));
     if (sheetsLater)
-        connect(this, &MainWindow::firstFramePainted, m_mainView, &MainView::applyStyleSheets);
+        connect(this, &MainWindow::firstFramePainted, this, &MainWindow::finishAfterFirstFrame);
 
     m_titleButtons = new TitleButton(this);
     m_titleButtons->setObjectName(QStringLiteral("titleButtons"));
@@ -84,6 +85,20 @@ MainWindow::~MainWindow()
     m_form.reset();
     delete m_mainView;
     delete m_titleButtons;
+}
+
+void MainWindow::hideBars()
+{
+    m_form->menuBar->hide();
+    m_form->mainToolBar->hide();
+    m_form->statusBar->hide();
+}
+
+void MainWindow::finishAfterFirstFrame()
+{
+    m_mainView->applyStyleSheets();
+    m_form->setupBars(this);
+    hideBars();
 }
 
 bool MainWindow::askToStop(const QString &question)

@@ -36,7 +36,7 @@ bool VelStartup::connectEngine()
     m_registry.applicationReady();
     m_pictures.start(QLatin1String(PictureWarmUp::BackgroundPicture));
     m_fonts.waitForFaces();
-    ApplicationFont::apply();
+    ApplicationFont::apply(m_fonts.chosenFamily());
     return true;
 }
 

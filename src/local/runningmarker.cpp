@@ -5,11 +5,13 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 
 namespace {
 const QColor RingColour(Qt::white);
 const QColor DotColour(0x2e, 0xb8, 0x4b);
 constexpr qreal RingWidth = 1.5;
+const char *const PictureKey = "vel-running-marker";
 } // namespace
 
 RunningMarker::RunningMarker(const QString &appId, QWidget *tile, int tileWidth, int iconSide,
@@ -31,9 +33,13 @@ RunningMarker::RunningMarker(const QString &appId, QWidget *tile, int tileWidth,
     setVisible(apps->isRunning(m_appId));
 }
 
+// Every tile has a marker, shown or not: the dot is drawn once.
 QPixmap RunningMarker::picture()
 {
-    QPixmap pix(Side, Side);
+    QPixmap pix;
+    if (QPixmapCache::find(QLatin1String(PictureKey), &pix))
+        return pix;
+    pix = QPixmap(Side, Side);
     pix.fill(Qt::transparent);
     QPainter painter(&pix);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -41,6 +47,8 @@ QPixmap RunningMarker::picture()
     painter.setBrush(DotColour);
     const qreal inset = RingWidth / 2;
     painter.drawEllipse(QRectF(inset, inset, Side - RingWidth, Side - RingWidth));
+    painter.end();
+    QPixmapCache::insert(QLatin1String(PictureKey), pix);
     return pix;
 }
 
