@@ -96,7 +96,7 @@ void MainWindow::hideBars()
 
 void MainWindow::finishAfterFirstFrame()
 {
-    m_mainView->applyStyleSheets();
+    VelStyle::applyWaitingSheets();
     m_form->setupBars(this);
     hideBars();
 }

@@ -10,11 +10,24 @@
 #include <vector>
 
 namespace {
+struct FirstFramePalette
+{
+    QPointer<QWidget> widget;
+    bool filled = false;
+};
+
+struct WaitingStep
+{
+    QPointer<QObject> context;
+    std::function<void()> step;
+};
+
 struct WaitingSheets
 {
     bool held = false;
     std::vector<std::pair<QPointer<QWidget>, QString>> sheets;
-    std::vector<QPointer<QWidget>> palettes;
+    std::vector<FirstFramePalette> palettes;
+    std::vector<WaitingStep> steps;
 };
 
 WaitingSheets &waiting()
@@ -41,12 +54,22 @@ void VelStyle::setSheet(QWidget *widget, const QString &sheet)
         widget->setStyleSheet(sheet);
 }
 
-void VelStyle::setFirstFramePalette(QWidget *widget, const QPalette &palette)
+void VelStyle::setFirstFramePalette(QWidget *widget, const QPalette &palette, Fill fill)
 {
     if (!waiting().held)
         return;
     widget->setPalette(palette);
-    waiting().palettes.emplace_back(widget);
+    if (fill == FillBackground)
+        widget->setAutoFillBackground(true);
+    waiting().palettes.push_back({widget, fill == FillBackground});
+}
+
+void VelStyle::afterSheets(QObject *context, std::function<void()> step)
+{
+    if (waiting().held)
+        waiting().steps.push_back({context, std::move(step)});
+    else
+        step();
 }
 
 void VelStyle::holdSheets()
@@ -62,14 +85,22 @@ bool VelStyle::sheetsHeld()
 void VelStyle::applyWaitingSheets()
 {
     WaitingSheets &state = waiting();
+    if (!state.held)
+        return;
     state.held = false;
-    for (const QPointer<QWidget> &widget : std::exchange(state.palettes, {})) {
-        if (widget)
-            widget->setPalette(QPalette());
+    for (const FirstFramePalette &kept : std::exchange(state.palettes, {})) {
+        if (!kept.widget)
+            continue;
+        if (kept.filled)
+            kept.widget->setAutoFillBackground(false);
+        kept.widget->setPalette(QPalette());
     }
-    const auto sheets = std::exchange(state.sheets, {});
-    for (const auto &[widget, sheet] : sheets) {
+    for (const auto &[widget, sheet] : std::exchange(state.sheets, {})) {
         if (widget && widget->styleSheet().isEmpty())
             widget->setStyleSheet(sheet);
+    }
+    for (const WaitingStep &kept : std::exchange(state.steps, {})) {
+        if (kept.context)
+            kept.step();
     }
 }

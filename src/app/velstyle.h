@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
 class QPalette;
 class QWidget;
 
@@ -19,14 +22,23 @@ public:
     // Sets the widget's style sheet, or keeps it for applyWaitingSheets()
     // while sheets wait for the first frame.
     static void setSheet(QWidget *widget, const QString &sheet);
+    enum Fill
+    {
+        NoFill,
+        // The widget fills its background with the palette meanwhile.
+        FillBackground
+    };
     // While sheets wait: gives the widget the palette that draws it as its
     // sheets will, until they apply.
-    static void setFirstFramePalette(QWidget *widget, const QPalette &palette);
+    static void setFirstFramePalette(QWidget *widget, const QPalette &palette, Fill fill = NoFill);
+    // Runs the step once the sheets are in place: now, or after the kept
+    // ones apply (while the context lives).
+    static void afterSheets(QObject *context, std::function<void()> step);
     // From now on setSheet() keeps the sheets.
     static void holdSheets();
     static bool sheetsHeld();
-    // Takes the first frame's palettes back and sets the kept sheets in the
-    // order they came, except on widgets that got a sheet of their own
-    // meanwhile, and ends holding them.
+    // Takes the first frame's palettes back, sets the kept sheets in the
+    // order they came (except on widgets that got a sheet of their own
+    // meanwhile), runs the steps that waited for them and ends holding them.
     static void applyWaitingSheets();
 };

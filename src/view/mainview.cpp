@@ -49,7 +49,7 @@ bool isBuiltIn(const VelApp *app, const char *id)
 
 } // namespace
 
-MainView::MainView(QWidget *parent) : QWidget(parent), m_sheetsLater(VelStyle::sheetsHeld())
+MainView::MainView(QWidget *parent) : QWidget(parent)
 {
     VelStyle::setSheet(this, VelStyle::loadStyleSheet());
     buildHomeScreen();
@@ -116,19 +116,7 @@ void MainView::showBackgroundWithoutSheet()
     QPalette palette = m_background->palette();
     palette.setBrush(QPalette::Window,
                      QBrush(QPixmap(QLatin1String(PictureWarmUp::BackgroundPicture))));
-    m_background->setPalette(palette);
-    m_background->setAutoFillBackground(true);
-}
-
-void MainView::applyStyleSheets()
-{
-    if (!m_sheetsLater)
-        return;
-    m_sheetsLater = false;
-    m_background->setAutoFillBackground(false);
-    m_background->setPalette(QPalette());
-    VelStyle::applyWaitingSheets();
-    m_controls->fitListSelectorPopup();
+    VelStyle::setFirstFramePalette(m_background, palette, VelStyle::FillBackground);
 }
 
 void MainView::buildHeader()
@@ -180,7 +168,7 @@ void MainView::buildBuiltInApps()
 
 void MainView::showEvent(QShowEvent *event)
 {
-    if (m_sheetsLater && !m_background->autoFillBackground())
+    if (VelStyle::sheetsHeld() && !m_background->autoFillBackground())
         showBackgroundWithoutSheet();
     QWidget::showEvent(event);
 }

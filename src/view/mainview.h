@@ -103,10 +103,6 @@ public:
     explicit MainView(QWidget *parent = nullptr);
     ~MainView() override;
 
-    // When the sheets waited for the first frame (VelStyle::holdSheets):
-    // puts them in place, the application's style sheet among them.
-    void applyStyleSheets();
-
     // Writes every installed app held by the grid pages and favourites 1 to 3.
     void saveStoreXml() { m_home->save(); }
     // Signs out at exit; the Session itself is kept.
@@ -285,7 +281,6 @@ private:
     bool m_popupOpen = false;
     bool m_navigationLocked = false;
     bool m_painted = false;
-    bool m_sheetsLater = false;
     bool m_reloadOnBack = false;
     // The selector entry of the list chain shown, restored when a newly
     // chosen list fails to load.

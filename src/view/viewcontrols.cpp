@@ -97,8 +97,7 @@ void ViewControls::buildListSelector()
     m_listSelector->setIconSize(SelectorIconSize);
     for (const char *entry : SelectorEntries)
         m_listSelector->addItem(QLatin1String(entry));
-    if (!VelStyle::sheetsHeld())
-        fitListSelectorPopup();
+    VelStyle::afterSheets(m_listSelector, [this] { fitListSelectorPopup(); });
     m_listSelector->hide();
 }
 

@@ -100,6 +100,7 @@ private slots:
     void minimizeButton();
     void homeGridShowsTheBackgroundPicture();
     void firstFrameWithoutSheetsLooksTheSame();
+    void questionBeforeTheFirstFrameHasTheSheets();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -554,6 +555,23 @@ void TestMainWindow::firstFrameWithoutSheetsLooksTheSame()
     QVERIFY(!m_window->findChild<QToolBar *>(QStringLiteral("mainToolBar"))->isVisible());
     QApplication::processEvents();
     QCOMPARE(m_window->grab().toImage(), withSheets);
+}
+
+// A question asked before the first frame (an unreadable registry) does not
+// wait for it: the sheets apply when it is made, with the background's own.
+void TestMainWindow::questionBeforeTheFirstFrameHasTheSheets()
+{
+    m_window.reset();
+    VelStyle::holdSheets();
+    m_window = std::make_unique<MainWindow>(nullptr);
+    m_view = m_window->findChild<MainView *>(QStringLiteral("mainView"));
+    QVERIFY(m_view);
+    QVERIFY(m_view->styleSheet().isEmpty());
+    VelMessageBox box(QStringLiteral("Question"), VelMessageBox::Ok, m_view);
+    QVERIFY(!VelStyle::sheetsHeld());
+    QCOMPARE(m_view->styleSheet(), VelStyle::loadStyleSheet());
+    QCOMPARE(m_window->styleSheet(), QStringLiteral("background:transparent"));
+    QVERIFY(!m_view->backgroundLabel()->autoFillBackground());
 }
 
 QTEST_MAIN(TestMainWindow)
