@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QStyleOption>
 
@@ -85,6 +86,10 @@ ThumbnailItem::ThumbnailItem(VelApp *app, int index, QSize size, QWidget *parent
     m_titleLabel->setText(shortenedName(app->name()));
     m_titleLabel->setFont(titleFont());
     VelStyle::setSheet(m_titleLabel, QString::fromLatin1(TitleStyle));
+    // The sheets' black, whatever the desktop's palette says.
+    QPalette title = m_titleLabel->palette();
+    title.setColor(QPalette::WindowText, Qt::black);
+    VelStyle::setFirstFramePalette(m_titleLabel, title);
     m_titleLabel->setAlignment(Qt::AlignCenter);
     // Category tiles are shorter (no rating): their name stays inside.
     m_titleLabel->move(0, app->kind() == VelApp::CategoryKind ? h - TitleHeight : TitleY);
