@@ -42,15 +42,19 @@ QString ApplicationFont::chosenFamily()
 
 QFont ApplicationFont::font()
 {
+    return font(chosenFamily());
+}
+
+QFont ApplicationFont::font(const QString &family)
+{
     QFont font = QGuiApplication::font();
-    const QString family = chosenFamily();
     if (!family.isEmpty())
         font.setFamilies({family});
     font.setPointSize(PointSize);
     return font;
 }
 
-void ApplicationFont::apply()
+void ApplicationFont::apply(const QString &family)
 {
-    QApplication::setFont(font());
+    QApplication::setFont(font(family));
 }

@@ -25,6 +25,8 @@ public:
     // fallback, else the toolkit's default.
     static QString chosenFamily();
     static QFont font();
-    // Sets font() as the application font; before the first widget.
-    static void apply();
+    // font() with the family chosen already.
+    static QFont font(const QString &family);
+    // Sets font(family) as the application font; before the first widget.
+    static void apply(const QString &family);
 };

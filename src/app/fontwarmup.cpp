@@ -29,6 +29,11 @@ void FontWarmUp::waitForFaces()
     m_faces.wait();
 }
 
+QString FontWarmUp::chosenFamily() const
+{
+    return m_familyChosen ? m_family : ApplicationFont::chosenFamily();
+}
+
 void FontWarmUp::wait()
 {
     m_gate.stopWaiting();
@@ -47,8 +52,11 @@ void FontWarmUp::run()
     const bool fillDatabase = state.applicationReady && !state.stopping;
     // The font database is thread-safe; the GUI thread's first text waits
     // for it under the database's own lock.
-    if (fillDatabase)
+    if (fillDatabase) {
         ApplicationFont::registerFaces();
+        m_family = ApplicationFont::chosenFamily();
+        m_familyChosen = true;
+    }
     m_faces.open();
     if (!fillDatabase)
         return;
@@ -61,7 +69,7 @@ void FontWarmUp::warmFirstFrameFonts()
     // Which fonts stand in for missing characters is worked out once per
     // family and kept for every thread; font engines themselves are per
     // thread. Fresh font objects, so nothing the GUI thread holds is shared.
-    const QFont application = ApplicationFont::font();
+    const QFont application = ApplicationFont::font(m_family);
     const QFont fonts[] = {
         QFont(application.families(), application.pointSize(), application.weight(),
               application.italic()),

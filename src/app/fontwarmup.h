@@ -2,6 +2,8 @@
 
 #include "app/applicationgate.h"
 
+#include <QString>
+
 #include <thread>
 
 // Loads the system's fonts on a worker thread while the GUI thread starts
@@ -26,6 +28,10 @@ public:
     // Blocks until the application font's faces are registered (or the
     // worker has stopped).
     void waitForFaces();
+    // After waitForFaces(): ApplicationFont::chosenFamily(), worked out by
+    // the worker, as the font database's look-ups of a family cost the GUI
+    // thread a quarter of a millisecond each.
+    QString chosenFamily() const;
     void wait();
 
 private:
@@ -34,5 +40,7 @@ private:
 
     ApplicationGate m_gate;
     ApplicationGate m_faces;
+    QString m_family;
+    bool m_familyChosen = false;
     std::thread m_thread;
 };

@@ -3,6 +3,7 @@
 #include "app/mainwindowform.h"
 #include "app/titlebutton.h"
 #include "app/velmessagebox.h"
+#include "app/velstyle.h"
 #include "app/windowdrag.h"
 #include "headset/velengine.h"
 #include "view/mainview.h"
@@ -32,24 +33,34 @@ MainWindow::MainWindow(QWidget *parent)
     // make start-up ask the session bus for a global menu, which costs
     // milliseconds before the first frame and starts a bus where none runs.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
-    m_form->setupUi(this);
-    // A style sheet replaced before the window has been polished stays in
-    // effect for the widgets polished later: the form's white background
-    // would be painted behind every label and panel without one of its own.
-    ensurePolished();
+    const bool sheetsLater = VelStyle::sheetsHeld();
+    // The hidden bars cost the first frame more than a millisecond when the
+    // rest is drawn without sheets; they come with the sheets.
+    m_form->setupUi(this, sheetsLater ? MainWindowForm::BarsLater : MainWindowForm::WithBars);
+    if (sheetsLater) {
+        // The form's white is never shown: the first frame has no sheets.
+        setStyleSheet(QString());
+    } else {
+        // A style sheet replaced before the window has been polished stays
+        // in effect for the widgets polished later: the form's white
+        // background would be painted behind every label and panel without
+        // one of its own.
+        ensurePolished();
+    }
 
     setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(QStringLiteral("background:transparent"));
+    VelStyle::setSheet(this, QStringLiteral("background:transparent"));
     QPalette transparent = palette();
     transparent.setBrush(QPalette::Base, QBrush(Qt::transparent, Qt::SolidPattern));
     setPalette(transparent);
 
-    m_form->menuBar->hide();
-    m_form->mainToolBar->hide();
-    m_form->statusBar->hide();
+    if (!sheetsLater)
+        hideBars();
 
     m_mainView = new MainView(this);
     m_mainView->setObjectName(QStringLiteral("mainView"));
+    if (sheetsLater)
+        connect(this, &MainWindow::firstFramePainted, this, &MainWindow::finishAfterFirstFrame);
 
     m_titleButtons = new TitleButton(this);
     m_titleButtons->setObjectName(QStringLiteral("titleButtons"));
@@ -74,6 +85,20 @@ MainWindow::~MainWindow()
     m_form.reset();
     delete m_mainView;
     delete m_titleButtons;
+}
+
+void MainWindow::hideBars()
+{
+    m_form->menuBar->hide();
+    m_form->mainToolBar->hide();
+    m_form->statusBar->hide();
+}
+
+void MainWindow::finishAfterFirstFrame()
+{
+    VelStyle::applyWaitingSheets();
+    m_form->setupBars(this);
+    hideBars();
 }
 
 bool MainWindow::askToStop(const QString &question)

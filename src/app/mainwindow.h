@@ -40,6 +40,9 @@ protected:
 
 private:
     bool askToStop(const QString &question);
+    void hideBars();
+    // What the first frame went without when the sheets waited for it.
+    void finishAfterFirstFrame();
 
     bool m_pressed = false;
     bool m_dragging = false;

@@ -11,7 +11,7 @@ constexpr int WindowHeight = 500;
 constexpr int MenuBarHeight = 21;
 } // namespace
 
-void MainWindowForm::setupUi(QMainWindow *window)
+void MainWindowForm::setupUi(QMainWindow *window, Bars bars)
 {
     if (window->objectName().isEmpty())
         window->setObjectName(QStringLiteral("MainWindow"));
@@ -24,6 +24,13 @@ void MainWindowForm::setupUi(QMainWindow *window)
     centralWidget->setObjectName(QStringLiteral("centralWidget"));
     window->setCentralWidget(centralWidget);
 
+    if (bars == WithBars)
+        setupBars(window);
+    window->setWindowTitle(QStringLiteral("VelStore"));
+}
+
+void MainWindowForm::setupBars(QMainWindow *window)
+{
     menuBar = new QMenuBar(window);
     menuBar->setObjectName(QStringLiteral("menuBar"));
     menuBar->setGeometry(0, 0, WindowWidth, MenuBarHeight);
@@ -36,6 +43,4 @@ void MainWindowForm::setupUi(QMainWindow *window)
     statusBar = new QStatusBar(window);
     statusBar->setObjectName(QStringLiteral("statusBar"));
     window->setStatusBar(statusBar);
-
-    window->setWindowTitle(QStringLiteral("VelStore"));
 }

@@ -11,7 +11,15 @@ class QWidget;
 class MainWindowForm
 {
 public:
-    void setupUi(QMainWindow *window);
+    enum Bars
+    {
+        WithBars,
+        // setupBars() makes them later.
+        BarsLater
+    };
+
+    void setupUi(QMainWindow *window, Bars bars = WithBars);
+    void setupBars(QMainWindow *window);
 
     QWidget *centralWidget = nullptr;
     QMenuBar *menuBar = nullptr;

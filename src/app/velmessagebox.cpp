@@ -1,6 +1,8 @@
 #include "velmessagebox.h"
 
+#include "app/velstyle.h"
 #include "app/windowdrag.h"
+
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -35,6 +37,9 @@ int VelMessageBox::ask(const QString &text, int buttons, QWidget *parent)
 VelMessageBox::VelMessageBox(const QString &text, int buttons, QWidget *parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::WindowSystemMenuHint)
 {
+    // A question before the main window's first frame (an unreadable
+    // registry) is drawn with the sheets from its start.
+    VelStyle::applyWaitingSheets();
     resize(DialogWidth, DialogHeight);
     setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(QStringLiteral("background:transparent"));

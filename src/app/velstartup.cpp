@@ -6,6 +6,7 @@
 #include "app/singleinstance.h"
 #include "app/vellog.h"
 #include "app/velsettings.h"
+#include "app/velstyle.h"
 #include "headset/velengine.h"
 
 #include <QApplication>
@@ -35,7 +36,7 @@ bool VelStartup::connectEngine()
     m_registry.applicationReady();
     m_pictures.start(QLatin1String(PictureWarmUp::BackgroundPicture));
     m_fonts.waitForFaces();
-    ApplicationFont::apply();
+    ApplicationFont::apply(m_fonts.chosenFamily());
     return true;
 }
 
@@ -85,6 +86,7 @@ std::optional<int> VelStartup::begin()
         return 1;
     }
     VelLog::install();
+    VelStyle::holdSheets();
     return std::nullopt;
 }
 

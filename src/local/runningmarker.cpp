@@ -1,14 +1,17 @@
 #include "local/runningmarker.h"
 
+#include "app/velstyle.h"
 #include "local/runningapps.h"
 
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 
 namespace {
 const QColor RingColour(Qt::white);
 const QColor DotColour(0x2e, 0xb8, 0x4b);
 constexpr qreal RingWidth = 1.5;
+const char *const PictureKey = "vel-running-marker";
 } // namespace
 
 RunningMarker::RunningMarker(const QString &appId, QWidget *tile, int tileWidth, int iconSide,
@@ -18,7 +21,7 @@ RunningMarker::RunningMarker(const QString &appId, QWidget *tile, int tileWidth,
     setObjectName(QStringLiteral("runningMarker"));
     // The tile takes every click and double click, also on the dot.
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setStyleSheet(QStringLiteral("background-color:transparent"));
+    VelStyle::setSheet(this, QStringLiteral("background-color:transparent"));
     setPixmap(picture());
     setGeometry((tileWidth + iconSide) / 2 - Side, iconBottom - Side, Side, Side);
     m_blinkTimer.setInterval(BlinkIntervalMs);
@@ -30,9 +33,13 @@ RunningMarker::RunningMarker(const QString &appId, QWidget *tile, int tileWidth,
     setVisible(apps->isRunning(m_appId));
 }
 
+// Every tile has a marker, shown or not: the dot is drawn once.
 QPixmap RunningMarker::picture()
 {
-    QPixmap pix(Side, Side);
+    QPixmap pix;
+    if (QPixmapCache::find(QLatin1String(PictureKey), &pix))
+        return pix;
+    pix = QPixmap(Side, Side);
     pix.fill(Qt::transparent);
     QPainter painter(&pix);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -40,6 +47,8 @@ QPixmap RunningMarker::picture()
     painter.setBrush(DotColour);
     const qreal inset = RingWidth / 2;
     painter.drawEllipse(QRectF(inset, inset, Side - RingWidth, Side - RingWidth));
+    painter.end();
+    QPixmapCache::insert(QLatin1String(PictureKey), pix);
     return pix;
 }
 

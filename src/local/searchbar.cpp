@@ -1,5 +1,6 @@
 #include "local/searchbar.h"
 
+#include "app/velstyle.h"
 #include "local/searchbox.h"
 
 #include <QKeyEvent>
@@ -25,7 +26,11 @@ SearchBar::SearchBar(QWidget *parent) : QWidget(parent)
     m_button->resize(ButtonSize, ButtonSize);
     m_button->setIcon(QIcon(QStringLiteral(":/res/seach-1.png")));
     m_button->setDefault(true);
-    setStyleSheet(QStringLiteral("background:transparent"));
+    VelStyle::setSheet(this, QStringLiteral("background:transparent"));
+    QPalette transparent = m_button->palette();
+    transparent.setColor(QPalette::Button, Qt::transparent);
+    transparent.setColor(QPalette::Window, Qt::transparent);
+    VelStyle::setFirstFramePalette(m_button, transparent);
     connect(m_button, &QPushButton::clicked, this, &SearchBar::searchClicked);
 }
 

@@ -1,7 +1,10 @@
 #include "local/searchbox.h"
 
+#include "app/velstyle.h"
+
 namespace {
 const char *const PlaceholderStyle = "background:transparent; color:#aaaaaa";
+const QColor PlaceholderColour(0xaa, 0xaa, 0xaa);
 const char *const EditingStyle = "background-color:rgba(200,200,200,150)";
 const char *const LeftStyle = "background:transparent; color:#eeeeee";
 // Typed text keeps the colour it had while typing (the application's rule):
@@ -14,7 +17,11 @@ SearchBox::SearchBox(QWidget *parent) : QLineEdit(parent)
     setFrame(false);
     setText(placeholderWord());
     m_showsPlaceholder = true;
-    setStyleSheet(QString::fromLatin1(PlaceholderStyle));
+    VelStyle::setSheet(this, QString::fromLatin1(PlaceholderStyle));
+    QPalette placeholder = palette();
+    placeholder.setColor(QPalette::Text, PlaceholderColour);
+    placeholder.setColor(QPalette::Base, Qt::transparent);
+    VelStyle::setFirstFramePalette(this, placeholder);
     connect(this, &QLineEdit::textChanged, this, &SearchBox::checkChangedText);
 }
 

@@ -1,5 +1,6 @@
 #include "local/thumbnailitem.h"
 
+#include "app/velstyle.h"
 #include "local/runningmarker.h"
 #include "local/tiledownloadcontrol.h"
 #include "model/velapp.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QStyleOption>
 
@@ -70,7 +72,7 @@ ThumbnailItem::ThumbnailItem(VelApp *app, int index, QSize size, QWidget *parent
 
     m_backgroundLabel = new QLabel(this);
     m_backgroundLabel->setGeometry(0, 0, w, h);
-    m_backgroundLabel->setStyleSheet(QString::fromLatin1(TransparentStyle));
+    VelStyle::setSheet(m_backgroundLabel, QString::fromLatin1(TransparentStyle));
 
     m_iconLabel = new QLabel(this);
     m_iconLabel->resize(w, IconStripHeight);
@@ -83,7 +85,11 @@ ThumbnailItem::ThumbnailItem(VelApp *app, int index, QSize size, QWidget *parent
 
     m_titleLabel->setText(shortenedName(app->name()));
     m_titleLabel->setFont(titleFont());
-    m_titleLabel->setStyleSheet(QString::fromLatin1(TitleStyle));
+    VelStyle::setSheet(m_titleLabel, QString::fromLatin1(TitleStyle));
+    // The sheets' black, whatever the desktop's palette says.
+    QPalette title = m_titleLabel->palette();
+    title.setColor(QPalette::WindowText, Qt::black);
+    VelStyle::setFirstFramePalette(m_titleLabel, title);
     m_titleLabel->setAlignment(Qt::AlignCenter);
     // Category tiles are shorter (no rating): their name stays inside.
     m_titleLabel->move(0, app->kind() == VelApp::CategoryKind ? h - TitleHeight : TitleY);

@@ -1,5 +1,6 @@
 #include "local/velfavpanel.h"
 
+#include "app/velstyle.h"
 #include "local/thumbnailitem.h"
 #include "model/velapp.h"
 
@@ -10,7 +11,7 @@ VelFavPanel::VelFavPanel(int slotCount, QWidget *parent)
     : QWidget(parent), m_slotCount(qMax(0, slotCount))
 {
     resize(m_slotCount * SlotWidth, SlotHeight);
-    setStyleSheet(QStringLiteral("QWidget {background-color:transparent}"));
+    VelStyle::setSheet(this, QStringLiteral("QWidget {background-color:transparent}"));
     m_grid = new QGridLayout(this);
     m_grid->setSizeConstraint(QLayout::SetMinimumSize);
     m_grid->setSpacing(0);

@@ -1,5 +1,6 @@
 #include "view/mainview.h"
 
+#include "app/picturewarmup.h"
 #include "app/velmessagebox.h"
 #include "app/velstyle.h"
 #include "headset/cqwidget.h"
@@ -42,7 +43,7 @@ constexpr int FailedStatus = 3;
 
 MainView::MainView(QWidget *parent) : QWidget(parent)
 {
-    setStyleSheet(VelStyle::loadStyleSheet());
+    VelStyle::setSheet(this, VelStyle::loadStyleSheet());
     buildHomeScreen();
     m_home->favourites()->placeApp(cqApp(), FavLastSlot);
     m_home->favourites()->placeApp(storeApp(), FavFirstSlot);
@@ -100,6 +101,17 @@ void MainView::buildHomeScreen()
     connect(favourites, &VelFavPanel::execute, this, &MainView::appExecute);
 }
 
+// What the sheet's "#lbBG" rule draws: the picture from the label's corner,
+// repeated. Start-up decodes it into the pixmap cache before the window
+// is shown.
+void MainView::showBackgroundWithoutSheet()
+{
+    QPalette palette = m_background->palette();
+    palette.setBrush(QPalette::Window,
+                     QBrush(QPixmap(QLatin1String(PictureWarmUp::BackgroundPicture))));
+    VelStyle::setFirstFramePalette(m_background, palette, VelStyle::FillBackground);
+}
+
 void MainView::buildHeader()
 {
     m_controls->buildHeader();
@@ -129,6 +141,13 @@ void MainView::buildCollaborators()
     m_switch =
         std::make_unique<ViewSwitch>(*m_controls, *m_home, m_builtIn, *m_updates, m_background);
     m_downloadStart = new DownloadStart(this, *m_home, *m_switch, *m_apps, *m_downloads);
+}
+
+void MainView::showEvent(QShowEvent *event)
+{
+    if (VelStyle::sheetsHeld() && !m_background->autoFillBackground())
+        showBackgroundWithoutSheet();
+    QWidget::showEvent(event);
 }
 
 void MainView::paintEvent(QPaintEvent *event)

@@ -228,10 +228,12 @@ public slots:
     void hasUpdate();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void buildHomeScreen();
+    void showBackgroundWithoutSheet();
     void buildHiddenGridPages();
     void buildHeader();
     void buildCollaborators();

@@ -1,5 +1,7 @@
 #include "view/velpathpane.h"
 
+#include "app/velstyle.h"
+
 #include <QLabel>
 #include <QPixmap>
 
@@ -13,22 +15,22 @@ VelPathPane::VelPathPane(QWidget *parent) : QWidget(parent)
     m_backgroundLabel = new QLabel(this);
     m_backgroundLabel->setPixmap(QPixmap(QStringLiteral(":/res/thanh-rating.png")));
     m_backgroundLabel->setGeometry(0, 0, 530, 21);
-    m_backgroundLabel->setStyleSheet(QString::fromLatin1(TransparentStyle));
+    VelStyle::setSheet(m_backgroundLabel, QString::fromLatin1(TransparentStyle));
 
     m_iconLabel = new QLabel(this);
     m_iconLabel->setGeometry(5, 3, IconSide, IconSide);
-    m_iconLabel->setStyleSheet(QString::fromLatin1(TransparentStyle));
+    VelStyle::setSheet(m_iconLabel, QString::fromLatin1(TransparentStyle));
 
     m_nameLabel = new QLabel(this);
     m_nameLabel->setGeometry(26, 3, 44, 16);
     m_nameLabel->setObjectName(QStringLiteral("pathLabel"));
-    m_nameLabel->setStyleSheet(QString::fromLatin1(LabelStyle));
+    VelStyle::setSheet(m_nameLabel, QString::fromLatin1(LabelStyle));
 
     m_pathLabel = new QLabel(this);
     m_pathLabel->setGeometry(92, 3, 320, 16);
     m_pathLabel->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_pathLabel->setObjectName(QStringLiteral("pathLabel2"));
-    m_pathLabel->setStyleSheet(QString::fromLatin1(LabelStyle));
+    VelStyle::setSheet(m_pathLabel, QString::fromLatin1(LabelStyle));
 }
 
 void VelPathPane::setApp(VelApp *app)

@@ -1,5 +1,6 @@
 #include "view/viewcontrols.h"
 
+#include "app/velstyle.h"
 #include "local/pagebuttons.h"
 #include "local/searchbar.h"
 #include "view/velappwidget.h"
@@ -59,7 +60,7 @@ void ViewControls::buildHeader()
     m_backButton->setGeometry(BackButtonGeometry);
     m_backButton->setIcon(QIcon(QStringLiteral(":/res/back.png")));
     m_backButton->setIconSize(BackButtonGeometry.size());
-    m_backButton->setStyleSheet(QLatin1String(TransparentStyle));
+    VelStyle::setSheet(m_backButton, QLatin1String(TransparentStyle));
     m_backButton->hide();
 
     m_trashLabel = new QLabel(m_view);
@@ -73,7 +74,7 @@ void ViewControls::buildHeader()
     m_logoutButton->setGeometry(LogoutGeometry);
     m_logoutButton->setIcon(QIcon(QStringLiteral(":/res/logout-1.png")));
     m_logoutButton->setIconSize(LogoutGeometry.size());
-    m_logoutButton->setStyleSheet(QLatin1String(TransparentStyle));
+    VelStyle::setSheet(m_logoutButton, QLatin1String(TransparentStyle));
     m_logoutButton->setFlat(true);
     m_logoutButton->hide();
 
@@ -81,7 +82,7 @@ void ViewControls::buildHeader()
     m_welcomeLabel->setObjectName(QStringLiteral("lbWelcome"));
     m_welcomeLabel->setGeometry(WelcomeGeometry);
     m_welcomeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_welcomeLabel->setStyleSheet(QStringLiteral("color:gray"));
+    VelStyle::setSheet(m_welcomeLabel, QStringLiteral("color:gray"));
     m_welcomeLabel->setTextFormat(Qt::RichText);
     m_welcomeLabel->hide();
 }
@@ -92,14 +93,20 @@ void ViewControls::buildListSelector()
     m_listSelector->setObjectName(QStringLiteral("listSelector"));
     m_listSelector->setGeometry(SelectorGeometry);
     m_listSelector->setFrame(false);
-    m_listSelector->setStyleSheet(QLatin1String(SelectorStyle));
+    VelStyle::setSheet(m_listSelector, QLatin1String(SelectorStyle));
     m_listSelector->setIconSize(SelectorIconSize);
     for (const char *entry : SelectorEntries)
         m_listSelector->addItem(QLatin1String(entry));
-    // The box is narrower than its longest entries; the open list is not.
+    VelStyle::afterSheets(m_listSelector, [this] { fitListSelectorPopup(); });
+    m_listSelector->hide();
+}
+
+// The box is narrower than its longest entries; the open list is not. The
+// width follows the style sheets' look of the entries.
+void ViewControls::fitListSelectorPopup()
+{
     m_listSelector->view()->setMinimumWidth(m_listSelector->view()->sizeHintForColumn(0) +
                                             SelectorPopupPadding);
-    m_listSelector->hide();
 }
 
 void ViewControls::centrePageButtons()

@@ -28,6 +28,8 @@ public:
     void buildPageButtons(int count);
     void buildHeader();
     void buildListSelector();
+    // Sizes the open list to its entries.
+    void fitListSelectorPopup();
 
     PageButtons *pageButtons() const { return m_pageButtons; }
     SearchBar *searchBar() const { return m_searchBar; }

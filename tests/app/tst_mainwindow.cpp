@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "app/titlebutton.h"
 #include "app/velmessagebox.h"
+#include "app/velstyle.h"
 #include "local/pagebuttons.h"
 #include "local/thumbnailitem.h"
 #include "local/velpanel.h"
@@ -11,8 +12,10 @@
 #include "model/vellocalapp.h"
 #include "simulatedheadset.h"
 #include "view/mainview.h"
+#include "view/velcombobox.h"
 #include "view/velprocess.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -23,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,6 +99,8 @@ private slots:
     void missingGuideIsIgnored();
     void minimizeButton();
     void homeGridShowsTheBackgroundPicture();
+    void firstFrameWithoutSheetsLooksTheSame();
+    void questionBeforeTheFirstFrameHasTheSheets();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -107,6 +113,8 @@ private:
     void startActivity(int downloads, int runningApps);
     void installSleepingApp();
     QStringList pointsPaintedOver(const QList<QPoint> &viewPoints) const;
+    void saveTwoApps();
+    QStringList sheetsOfAllWidgets() const;
 };
 
 QPushButton *TestMainWindow::titleButton(const char *name) const
@@ -462,16 +470,7 @@ QStringList TestMainWindow::pointsPaintedOver(const QList<QPoint> &viewPoints) c
 void TestMainWindow::homeGridShowsTheBackgroundPicture()
 {
     m_window.reset(); // which writes its own registry
-    {
-        VelLocalApp first(QStringLiteral("101"), QStringLiteral("Notepad"), QString(), QString(),
-                          QStringLiteral("run.exe"), QString(), QStringLiteral("1.0"), 0, false);
-        VelLocalApp second(QStringLiteral("102"), QStringLiteral("Paint"), QString(), QString(),
-                           QStringLiteral("run.exe"), QString(), QStringLiteral("1.0"), 0, false);
-        StoreXml xml;
-        xml.addApp(&first);
-        xml.addApp(&second);
-        QVERIFY(xml.save(QLatin1String(StoreXml::FileName)));
-    }
+    saveTwoApps();
     openWindow();
 
     const QPoint page = m_view->gridPage(0)->pos();
@@ -496,6 +495,83 @@ void TestMainWindow::homeGridShowsTheBackgroundPicture()
         const QStringList paintedOnPage = pointsPaintedOver(emptyPlaces);
         QVERIFY2(paintedOnPage.isEmpty(), qPrintable(paintedOnPage.join(QStringLiteral(", "))));
     }
+}
+
+void TestMainWindow::saveTwoApps()
+{
+    VelLocalApp first(QStringLiteral("101"), QStringLiteral("Notepad"), QString(), QString(),
+                      QStringLiteral("run.exe"), QString(), QStringLiteral("1.0"), 0, false);
+    VelLocalApp second(QStringLiteral("102"), QStringLiteral("Paint"), QString(), QString(),
+                       QStringLiteral("run.exe"), QString(), QStringLiteral("1.0"), 0, false);
+    StoreXml xml;
+    xml.addApp(&first);
+    xml.addApp(&second);
+    QVERIFY(xml.save(QLatin1String(StoreXml::FileName)));
+}
+
+// Every widget's class, name and style sheet, in a fixed order.
+QStringList TestMainWindow::sheetsOfAllWidgets() const
+{
+    QStringList sheets;
+    for (const QWidget *widget : m_window->findChildren<QWidget *>())
+        sheets.append(QLatin1String(widget->metaObject()->className()) + QLatin1Char(' ') +
+                      widget->objectName() + QLatin1Char(' ') + widget->styleSheet());
+    sheets.append(m_window->styleSheet());
+    sheets.sort();
+    return sheets;
+}
+
+// Start-up draws the first frame without style sheets and applies them
+// right after it: both frames look as the window made with its sheets, and
+// the window ends with the same sheets, bars and list.
+void TestMainWindow::firstFrameWithoutSheetsLooksTheSame()
+{
+    m_window.reset(); // which writes its own registry
+    saveTwoApps();
+    openWindow();
+    QApplication::processEvents();
+    const QImage withSheets = m_window->grab().toImage();
+    const QStringList sheets = sheetsOfAllWidgets();
+    const int listWidth = m_view->listSelector()->view()->minimumWidth();
+    m_window.reset();
+
+    VelStyle::holdSheets();
+    m_window = std::make_unique<MainWindow>(nullptr);
+    m_window->move(100, 100);
+    QSignalSpy painted(m_window.get(), &MainWindow::firstFramePainted);
+    m_window->show();
+    m_view = m_window->findChild<MainView *>(QStringLiteral("mainView"));
+    QVERIFY(m_view);
+    QVERIFY(m_view->styleSheet().isEmpty());
+    QCOMPARE(m_window->grab().toImage(), withSheets);
+
+    QVERIFY(painted.wait());
+    QVERIFY(!VelStyle::sheetsHeld());
+    QCOMPARE(m_view->styleSheet(), VelStyle::loadStyleSheet());
+    QCOMPARE(sheetsOfAllWidgets(), sheets);
+    QCOMPARE(m_view->listSelector()->view()->minimumWidth(), listWidth);
+    QVERIFY(!m_window->menuBar()->isVisible());
+    QVERIFY(!m_window->statusBar()->isVisible());
+    QVERIFY(!m_window->findChild<QToolBar *>(QStringLiteral("mainToolBar"))->isVisible());
+    QApplication::processEvents();
+    QCOMPARE(m_window->grab().toImage(), withSheets);
+}
+
+// A question asked before the first frame (an unreadable registry) does not
+// wait for it: the sheets apply when it is made, with the background's own.
+void TestMainWindow::questionBeforeTheFirstFrameHasTheSheets()
+{
+    m_window.reset();
+    VelStyle::holdSheets();
+    m_window = std::make_unique<MainWindow>(nullptr);
+    m_view = m_window->findChild<MainView *>(QStringLiteral("mainView"));
+    QVERIFY(m_view);
+    QVERIFY(m_view->styleSheet().isEmpty());
+    VelMessageBox box(QStringLiteral("Question"), VelMessageBox::Ok, m_view);
+    QVERIFY(!VelStyle::sheetsHeld());
+    QCOMPARE(m_view->styleSheet(), VelStyle::loadStyleSheet());
+    QCOMPARE(m_window->styleSheet(), QStringLiteral("background:transparent"));
+    QVERIFY(!m_view->backgroundLabel()->autoFillBackground());
 }
 
 QTEST_MAIN(TestMainWindow)
