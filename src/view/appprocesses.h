@@ -7,13 +7,12 @@
 class VelLocalApp;
 class velProcess;
 
-// The apps started from their tiles: one process each, the app that runs
-// once at a time, and stopping them. The tiles learn which apps run through
-// RunningApps.
+// The apps started from their tiles: one process each, the once-at-a-time app, stopping them.
 class AppProcesses : public QObject
 {
     Q_OBJECT
 public:
+    // The tiles learn which apps run through RunningApps.
     static constexpr const char *SingleInstanceAppId = "13551";
     static constexpr int KillWaitMs = 200;
 

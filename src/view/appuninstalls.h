@@ -6,13 +6,13 @@
 
 class AppUninstaller;
 
-// The removals of installed apps under way, by app id. An uninstaller runs
-// in the background and deletes the app's folder when it ends, so nothing
-// may be installed into that folder before then.
+// The removals of installed apps under way, by app id.
 class AppUninstalls : public QObject
 {
     Q_OBJECT
 public:
+    // An uninstaller runs in the background and deletes the app's folder when
+    // it ends, so nothing may be installed into that folder before then.
     explicit AppUninstalls(QObject *parent);
 
     // Runs the app's uninstaller and deletes its folder; ended() follows.

@@ -23,14 +23,13 @@ class VelApp;
 class VelComboBox;
 class WsAsyncCall;
 
-// The installed apps with a newer version in the store: finding them after
-// sign-in and when their list opens, the count on the list selector and on
-// the Store tile, the list's pages, and "Update all", which updates them
-// side by side and tells the outcome once at the end.
+// The installed apps with a newer version in the store, their list, counts and "Update all".
 class AppUpdates : public QObject
 {
     Q_OBJECT
 public:
+    // Found after sign-in and when their list opens; "Update all" updates them
+    // side by side and tells the outcome once at the end.
     static constexpr int SelectorEntry = 6;
     static constexpr const char *PathText = "Updates";
 

@@ -4,12 +4,12 @@
 
 class QWidget;
 
-// While alive, the window of the given widget shows the wait cursor: a
-// service call is under way. Scopes may overlap in nested event loops; the
-// window's own cursor comes back when the last of them ends.
+// While alive, the window of the given widget shows the wait cursor: a call is under way.
 class BusyCursor
 {
 public:
+    // Scopes may overlap in nested event loops; the window's own cursor comes
+    // back when the last of them ends.
     explicit BusyCursor(QWidget *widget);
     ~BusyCursor();
     BusyCursor(const BusyCursor &) = delete;

@@ -15,8 +15,7 @@ class VelApp;
 class VelGlobalApp;
 class VelLocalApp;
 
-// The downloads in flight: the record and tile each one fills, and what its
-// end does to them and to the registry.
+// The downloads in flight: the record and tile each fills, and what its end does to them.
 class DownloadCoordinator : public QObject
 {
     Q_OBJECT

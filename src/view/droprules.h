@@ -1,7 +1,6 @@
 #pragma once
 
-// Where a dropped tile lands: from where it was dragged and what lies under
-// the point it was dropped on.
+// Where a dropped tile lands, from where it was dragged and what lies under the drop point.
 class DropRules
 {
 public:

@@ -19,8 +19,7 @@ class VelFavPanel;
 class VelLocalApp;
 class VelPanel;
 
-// The installed apps of the home screen: their records, their tiles on the
-// grid pages and the favourites strip, and their registry (store.xml).
+// The installed apps of the home screen: records, tiles on grid and strip, and store.xml.
 class HomeTiles
 {
 public:

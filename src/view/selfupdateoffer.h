@@ -7,8 +7,7 @@ class AppProcesses;
 class DownloadCoordinator;
 class QWidget;
 
-// The last step of a sign-in: the store's version of this client, and the
-// offer to update to it, which hands over to the updater.
+// The last step of a sign-in: the store's version of this client and the offer to update.
 class SelfUpdateOffer : public QObject
 {
     Q_OBJECT

@@ -6,9 +6,7 @@ class OnlineStoreWidget;
 class QWidget;
 class VelApp;
 
-// The store page each entry of the list selector opens, and the search page
-// for the list shown: a search within a category, the purchased apps or the
-// whole store.
+// The store page each list selector entry opens, and the search page for the list shown.
 class StoreListPages
 {
 public:

@@ -18,8 +18,7 @@ class QWidget;
 class ThumbnailItem;
 class VelLocalApp;
 
-// Dragging tiles between the grid pages, the favourites strip, the local
-// list pages and the trash, and carrying out where they land.
+// Dragging tiles between grid pages, favourites, local list pages and trash, and the drop.
 class TileDragDrop : public QObject
 {
     Q_OBJECT

@@ -12,14 +12,13 @@ class QNetworkAccessManager;
 class VelGlobalApp;
 class WsAsyncCall;
 
-// Asks the store for its record of each installed app (WS_GetAppInfor), a
-// few requests at a time and without waiting: the window stays usable and
-// nothing runs a nested event loop. An app the store does not know, or
-// whose request fails, gets no record.
+// Asks the store for its record of each installed app, a few at a time, without waiting.
 class UpdateCheck : public QObject
 {
     Q_OBJECT
 public:
+    // Nothing runs a nested event loop, so the window stays usable. An app the
+    // store does not know, or whose request fails, gets no record.
     static constexpr int MaxInFlight = 4;
     // The store's records by app id.
     using Records = std::map<QString, std::unique_ptr<VelGlobalApp>>;

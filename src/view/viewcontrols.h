@@ -12,9 +12,7 @@ class VelAppWidget;
 class VelComboBox;
 class VelPathPane;
 
-// The fixed controls around the page area (page buttons, search bar, path
-// line, back and sign-out buttons, trash, welcome line, list selector): their
-// places, looks and how they show for the home grid and the store.
+// The controls around the page area (paging, search, path, back, trash, list): place and look.
 class ViewControls
 {
 public:
