@@ -8,22 +8,7 @@ namespace {
 constexpr int SonameVersion = 13;
 static_assert(ARCHIVE_VERSION_NUMBER >= 3000000 && ARCHIVE_VERSION_NUMBER < 4000000,
               "libarchive 3 is what the library's version 13 provides");
-
-template <typename Function> bool resolve(QLibrary &library, const char *name, Function &function)
-{
-    function = reinterpret_cast<Function>(library.resolve(name));
-    return function != nullptr;
-}
 } // namespace
-
-const LibArchive *LibArchive::instance()
-{
-    static const LibArchive *const loaded = [] {
-        static LibArchive library;
-        return library.load() ? &library : nullptr;
-    }();
-    return loaded;
-}
 
 bool LibArchive::load()
 {

@@ -1,18 +1,16 @@
 #pragma once
 
+#include "lazylibrary.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 
 // The few libarchive functions the unpacker uses, loaded on the first unpack.
 // Linked in, libarchive and the libraries it needs would be loaded and bound
 // at every start of the program, before its first frame.
-class LibArchive
+class LibArchive : public LazyLibrary<LibArchive>
 {
 public:
-    // Null when the library cannot be loaded (told once on the log). Loaded
-    // once, kept for the life of the process; safe on any thread.
-    static const LibArchive *instance();
-
     decltype(&::archive_read_new) readNew = nullptr;
     decltype(&::archive_read_support_format_zip) readSupportFormatZip = nullptr;
     decltype(&::archive_read_set_callback_data) readSetCallbackData = nullptr;
@@ -32,6 +30,7 @@ public:
     decltype(&::archive_entry_size_is_set) entrySizeIsSet = nullptr;
 
 private:
+    friend class LazyLibrary<LibArchive>;
     LibArchive() = default;
     bool load();
 };

@@ -9,22 +9,7 @@ namespace {
 // The library's file carries its major version, as the headers do.
 constexpr int SonameVersion = OPENSSL_VERSION_MAJOR;
 static_assert(OPENSSL_VERSION_MAJOR >= 3, "the EVP digest interface of version 3 is used");
-
-template <typename Function> bool resolve(QLibrary &library, const char *name, Function &function)
-{
-    function = reinterpret_cast<Function>(library.resolve(name));
-    return function != nullptr;
-}
 } // namespace
-
-const LibCrypto *LibCrypto::instance()
-{
-    static const LibCrypto *const loaded = [] {
-        static LibCrypto library;
-        return library.load() ? &library : nullptr;
-    }();
-    return loaded;
-}
 
 bool LibCrypto::load()
 {

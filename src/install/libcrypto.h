@@ -1,18 +1,16 @@
 #pragma once
 
+#include "lazylibrary.h"
+
 #include <openssl/evp.h>
 
 // The few functions of the system's crypto library that hashing uses, loaded
 // on first use. Linked in, the library would be loaded and bound at every
 // start of the program, before its first frame, for a hash that only a
 // download needs.
-class LibCrypto
+class LibCrypto : public LazyLibrary<LibCrypto>
 {
 public:
-    // Null when the library cannot be loaded (told once on the log). Loaded
-    // once, kept for the life of the process; safe on any thread.
-    static const LibCrypto *instance();
-
     decltype(&::EVP_MD_CTX_new) mdCtxNew = nullptr;
     decltype(&::EVP_MD_CTX_free) mdCtxFree = nullptr;
     decltype(&::EVP_MD_CTX_copy_ex) mdCtxCopy = nullptr;
@@ -22,6 +20,7 @@ public:
     decltype(&::EVP_DigestFinal_ex) digestFinal = nullptr;
 
 private:
+    friend class LazyLibrary<LibCrypto>;
     LibCrypto() = default;
     bool load();
 };
