@@ -168,10 +168,12 @@ take_home_grid_shots() {
         return 0
     }
     cmake --build "$ROOT/build-test" --target tst_homescreens >>"$WORK/run.log" 2>&1
-    rm -rf "${TMPDIR:-/tmp}/velstore-screens"
-    QT_QPA_PLATFORM=xcb "$ROOT/build-test/bin/tst_homescreens" homeScreens >>"$WORK/run.log" 2>&1
-    cp "${TMPDIR:-/tmp}/velstore-screens/home.png" "$WORK/home-grid.png"
-    cp "${TMPDIR:-/tmp}/velstore-screens/home-page2.png" "$WORK/home-grid-page2.png"
+    # The test keeps its pictures in the temporary folder: one of our own.
+    mkdir -p "$WORK/tmp"
+    TMPDIR="$WORK/tmp" QT_QPA_PLATFORM=xcb "$ROOT/build-test/bin/tst_homescreens" homeScreens \
+        >>"$WORK/run.log" 2>&1
+    cp "$WORK/tmp/velstore-screens/home.png" "$WORK/home-grid.png"
+    cp "$WORK/tmp/velstore-screens/home-page2.png" "$WORK/home-grid-page2.png"
 }
 
 # BrainPad and Blink Keyboard, installed above, get newer versions in the
