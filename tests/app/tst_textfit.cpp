@@ -130,12 +130,14 @@ QStringList misfitsIn(QWidget *root)
     return misfits;
 }
 
-// The open list of the selector: each entry in the row the view gives it.
+// The open list of the selector: each entry in the row the view gives it,
+// and every row shown at once, without scrolling.
 QStringList misfitsInList(QComboBox *box)
 {
     QStringList misfits;
     QAbstractItemView *view = box->view();
     const QFontMetrics metrics(view->font());
+    const QRect shown = view->viewport()->rect();
     for (int i = 0; i < box->count(); ++i) {
         const QModelIndex index = box->model()->index(i, 0);
         const QRect row = view->visualRect(index);
@@ -143,6 +145,13 @@ QStringList misfitsInList(QComboBox *box)
         const QSize needed(metrics.horizontalAdvance(text), metrics.height());
         if (!fits(needed, row.size()))
             misfits << describe(view, text, needed, row.size());
+        if (row.top() < shown.top() || row.bottom() > shown.bottom())
+            misfits << QStringLiteral("\"%1\" is not shown: row %2 to %3, list %4 to %5")
+                           .arg(text)
+                           .arg(row.top())
+                           .arg(row.bottom())
+                           .arg(shown.top())
+                           .arg(shown.bottom());
     }
     return misfits;
 }
@@ -211,6 +220,9 @@ private slots:
     void selectorList()
     {
         VelComboBox *selector = m_view->listSelector();
+        // The updates entry with a two-digit count.
+        selector->setItemText(MainView::ListUpdates, UpdateRules::entryText(99));
+        verifyFits(selector, "selector");
         selector->showPopup();
         QTRY_VERIFY(selector->view()->isVisible());
         const QStringList misfits = misfitsInList(selector);

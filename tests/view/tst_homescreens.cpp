@@ -1,3 +1,4 @@
+#include "app/applicationfont.h"
 #include "app/mainwindow.h"
 #include "headset/cqwidget.h"
 #include "headset/velengine.h"
@@ -100,6 +101,9 @@ private slots:
     {
         QString error;
         QVERIFY2(SimulatedHeadset::load(&error), qPrintable(error));
+        // The program's own font, as start-up sets it before the first widget.
+        ApplicationFont::registerFaces();
+        ApplicationFont::apply();
         m_shots = QDir(QDir::temp().filePath(QStringLiteral("velstore-screens")));
         QVERIFY(m_shots.mkpath(QStringLiteral(".")));
     }

@@ -9,7 +9,7 @@
 # strip); the window sits at the screen's top-left corner (no window manager).
 
 # Only for these checks and screenshots; the client needs none of them.
-QA_PACKAGES=(xdotool imagemagick xcompmgr x11-xserver-utils)
+QA_PACKAGES=(xdotool imagemagick scrot xcompmgr x11-xserver-utils)
 QA_TITLE_STRIP=20
 QA_WINDOW_SIZE=675x500
 QA_PAUSE=${QA_PAUSE:-0.8}
@@ -82,6 +82,8 @@ qa_drag() {
 
 # The window only (or the screen's region given as WxH+X+Y).
 qa_shot() { import -window root -crop "${2:-$QA_WINDOW_SIZE+0+0}" +repage "$1"; }
+# The window with the mouse pointer drawn in, which import leaves out.
+qa_shot_with_pointer() { scrot --overwrite --pointer --autoselect "0,0,${QA_WINDOW_SIZE/x/,}" "$1"; }
 
 # Places in the main view.
 qa_fav_slot() { echo $((87 + 96 * $1 + 48)) 55; }       # favourites position 0 to 4
@@ -94,6 +96,7 @@ QA_SEARCH="100 414"
 QA_DETAIL_BUTTON="555 218"   # Download / Buy Now on the detail page
 QA_DIALOG_YES="294 234"
 QA_DIALOG_NO="358 234"
+QA_DIALOG_OK="327 234"      # the one button of a message
 QA_CLOSE_SCREEN="663 8"      # the title strip's close button, screen coordinates
 
 qa_page_button() { qa_click $((320 + 17 * $1)) 107 1.5; }
@@ -108,11 +111,57 @@ qa_sign_in() {
     sleep 2
 }
 
-# The list selector's popup puts the current entry over the box.
+# The list selector's entries: All, Purchased Apps, Top rated, Top
+# downloaded, Latest apps, Categories, Updates.
+QA_SELECTOR_ENTRIES=7
+QA_SELECTOR="529 130"
+
+# The open popup of the program (any of its windows but the main one), as
+# X=, Y=, WIDTH= and HEIGHT= lines in screen coordinates; fails when none
+# shows within about two seconds.
+qa_popup_geometry() {
+    local tries=0 window geometry
+    while [ "$tries" -le 10 ]; do
+        # The popup's name shows in getwindowname only: search does not match it.
+        for window in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
+            [ "$(xdotool getwindowname "$window" 2>/dev/null)" = VelStore ] || continue
+            geometry=$(xdotool getwindowgeometry --shell "$window" | grep -E '^(X|Y|WIDTH|HEIGHT)=')
+            if ! grep -qx "WIDTH=${QA_WINDOW_SIZE%x*}" <<<"$geometry"; then
+                echo "$geometry"
+                return 0
+            fi
+        done
+        tries=$((tries + 1))
+        sleep 0.2
+    done
+    return 1
+}
+
+# Opens the list selector's popup; the selector takes no click while a page
+# loads, so it is clicked again until the popup shows.
+qa_open_selector() {
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        # shellcheck disable=SC2086
+        qa_click $QA_SELECTOR 0.5
+        qa_popup_geometry >/dev/null && return 0
+    done
+    echo "qa: the list selector did not open" >&2
+    return 1
+}
+
+# Opens the list selector and picks entry WANTED (from 0) in the row the
+# popup gives it: the rows share the popup's height, whichever entry the
+# popup put over the box and whatever the font's height.
 qa_select_list() {
-    local wanted=$1 current=$2
-    qa_click 529 130
-    qa_click 540 $((129 + (wanted - current) * 19)) 2
+    local wanted=$1 geometry X Y WIDTH HEIGHT
+    qa_open_selector
+    geometry=$(qa_popup_geometry)
+    eval "$geometry"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + (2 * wanted + 1) * HEIGHT / (2 * QA_SELECTOR_ENTRIES)))
+    sleep 0.3
+    xdotool click 1
+    sleep 2
 }
 
 qa_close_program() {

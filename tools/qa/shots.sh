@@ -16,6 +16,11 @@ DEMO="$WORK/demo"
 run_pid=""
 
 cleanup() {
+    local status=$?
+    if [ "$status" -ne 0 ] && [ -n "${DISPLAY:-}" ]; then
+        qa_shot "$WORK/at-failure.png" 2>/dev/null &&
+            echo "shots: failed; the screen then: $WORK/at-failure.png" >&2
+    fi
     if [ -n "$run_pid" ] && kill -0 "$run_pid" 2>/dev/null; then
         kill "$run_pid" 2>/dev/null || true
     fi
@@ -29,8 +34,16 @@ start_demo() {
     qa_wait_for_window
 }
 
+# Closes the window; a question or message still open would hold it.
 end_demo() {
     qa_close_program
+    local tries=0
+    # An ended child stays a zombie until waited for: kill -0 still finds it.
+    while [[ "$(ps -o stat= -p "$run_pid" 2>/dev/null)" =~ ^[^Z] ]]; do
+        tries=$((tries + 1))
+        [ "$tries" -le 150 ] || { echo "shots: the program did not close" >&2; exit 1; }
+        sleep 0.2
+    done
     wait "$run_pid" || true
     run_pid=""
 }
@@ -69,17 +82,27 @@ wait_for_installs() {
 take_store_and_install_shots() {
     # Downloads of about 700 bytes at 60 bytes a second: progress for a while.
     start_demo -- --rate-bytes-per-sec 60
-    open_store_and_sign_in
+    # shellcheck disable=SC2046
+    qa_click $(qa_fav_slot 0) 1.5
+    qa_shot "$WORK/store-signin.png"
+    qa_sign_in demo demo
     qa_shot "$WORK/store-front.png"
 
     # Front page order: 0 Alpha Tunes, 1 Blink Keyboard, 2 Brain Monitor,
-    # 3 BrainPad, 4 Calm Waves, 5 Color Mind, 6 Deep Breath, 7 Focus Trainer.
+    # 3 BrainPad, 4 Calm Waves, 5 Color Mind, 6 Deep Breath, 7 Focus Trainer,
+    # 8 Goal Keeper. Goal Keeper, not bought: Buy Now, and a title with
+    # descenders.
+    # shellcheck disable=SC2046
+    qa_double_click $(qa_store_tile 8) 2.5
+    qa_shot "$WORK/detail-not-owned.png"
+    # shellcheck disable=SC2086
+    qa_click $QA_BACK 1.5
     # shellcheck disable=SC2046
     qa_double_click $(qa_store_tile 3) 2.5
     qa_click 553 355 1.5 # the second screenshot
     qa_shot "$WORK/detail-page.png"
     # shellcheck disable=SC2086
-    qa_click $QA_DETAIL_BUTTON 1.5
+    qa_click $QA_DETAIL_BUTTON 1.5 # the download leads home
     install_from_front_page 0
     install_from_front_page 4
     sleep 1
@@ -97,48 +120,101 @@ take_store_and_install_shots() {
     # shellcheck disable=SC2046
     qa_click $(qa_grid_cell 3) 1
     qa_shot "$WORK/screenshot-home.png"
+    # shellcheck disable=SC2086
+    qa_click $QA_SEARCH 0.3
+    qa_type "Brain"
+    qa_key Return
+    sleep 1.5
+    qa_shot "$WORK/home-local-search.png"
+    # The simulated headset settles: its dots turn from black to colours.
+    # shellcheck disable=SC2046
+    qa_click $(qa_fav_slot 4) 12
+    qa_shot "$WORK/home-cq.png"
     end_demo
 }
 
+# BrainPad from a demo folder of its own, with the store breaking the
+# download off (it resumes and installs), then announcing a wrong digest
+# (nothing is installed, the message says why).
+take_download_fault_shots() {
+    local DEMO="$WORK/demo-resumed"
+    start_demo -- --drop-after-bytes 300
+    open_store_and_sign_in
+    # shellcheck disable=SC2086
+    qa_click $QA_BACK 1
+    install_from_front_page 3 # the download leads home
+    wait_for_installs 1
+    qa_shot "$WORK/download-resumed.png"
+    end_demo
+
+    DEMO="$WORK/demo-digest"
+    start_demo -- --wrong-digest
+    open_store_and_sign_in
+    # shellcheck disable=SC2086
+    qa_click $QA_BACK 1
+    install_from_front_page 3
+    sleep 4 # the package arrives and fails its check
+    qa_shot "$WORK/download-wrong-digest.png"
+    # shellcheck disable=SC2086
+    qa_click $QA_DIALOG_OK
+    end_demo
+}
+
+# The home grid's pages of a larger registry, from the home screens test
+# (built in build-test/ when it is there) on this screen.
+take_home_grid_shots() {
+    [ -f "$ROOT/build-test/CMakeCache.txt" ] || {
+        echo "shots: no build-test/, home-grid pictures kept" >&2
+        return 0
+    }
+    cmake --build "$ROOT/build-test" --target tst_homescreens >>"$WORK/run.log" 2>&1
+    # The test keeps its pictures in the temporary folder: one of our own.
+    mkdir -p "$WORK/tmp"
+    TMPDIR="$WORK/tmp" QT_QPA_PLATFORM=xcb "$ROOT/build-test/bin/tst_homescreens" homeScreens \
+        >>"$WORK/run.log" 2>&1
+    cp "$WORK/tmp/velstore-screens/home.png" "$WORK/home-grid.png"
+    cp "$WORK/tmp/velstore-screens/home-page2.png" "$WORK/home-grid-page2.png"
+}
+
 # BrainPad and Blink Keyboard, installed above, get newer versions in the
-# store: the Updates entry of the list box lists them.
+# store: the list selector's seventh entry counts them, and lists them.
 take_updates_shots() {
     start_demo -- --newer-versions 13505,13509
     open_store_and_sign_in
     sleep 2 # the check of the installed apps' versions
-    qa_select_list 6 0
+    qa_open_selector
+    sleep 0.5
+    qa_shot "$WORK/selector-list.png"
+    qa_key Escape
+    qa_select_list 6
     qa_shot "$WORK/updates-page.png"
     end_demo
 }
 
-# The selector's open list, the categories page, typed search text after the
-# box has lost the focus, a focused tile, and a failure with its cause: the
-# store is stopped under the running client.
+# The categories page, typed search text after the box has lost the focus,
+# a focused tile, and a failure with its cause: the store is stopped under
+# the running client.
 take_readability_shots() {
     start_demo
     open_store_and_sign_in
-    qa_click 529 130 1
-    qa_shot "$WORK/selector-list.png"
-    qa_key Escape
-    qa_select_list 5 0
+    qa_select_list 5
     qa_shot "$WORK/store-categories.png"
+    # The categories page takes no search: from the whole list.
+    qa_select_list 0
     # shellcheck disable=SC2086
     qa_click $QA_SEARCH 0.3
-    qa_type "Calm"
+    qa_type "Brain"
     qa_key Return
     sleep 1.5
     qa_click 300 10 1 # the transparent strip: the box loses the focus
     # shellcheck disable=SC2046
     qa_click $(qa_store_tile 1) 1
     qa_shot "$WORK/search-typed.png"
-    local server
-    for server in $(pgrep -P "$run_pid"); do
-        [ "$(cat "/proc/$server/comm" 2>/dev/null)" = "velstore-server" ] && kill "$server"
-    done
-    sleep 1
-    qa_select_list 2 0
+    stop_store
+    qa_select_list 2
     qa_shot "$WORK/store-failure.png"
-    qa_key Return
+    # shellcheck disable=SC2086
+    qa_click $QA_DIALOG_OK
     end_demo
 }
 
@@ -163,9 +239,8 @@ take_feedback_shots() {
     qa_type demo
     qa_click 356 291 0.3
     qa_type demo
-    qa_key Return
-    sleep 0.5
-    qa_shot "$WORK/signin-busy.png"
+    qa_click 302 317 0.5 # Login, at its left end: the pointer leaves its text readable
+    qa_shot_with_pointer "$WORK/signin-busy.png"
     sleep 9
     # shellcheck disable=SC2086
     qa_click $QA_BACK 1
@@ -173,7 +248,8 @@ take_feedback_shots() {
     # shellcheck disable=SC2046
     qa_click $(qa_fav_slot 0) 2
     qa_shot "$WORK/store-unreachable.png"
-    qa_key Return
+    # shellcheck disable=SC2086
+    qa_click $QA_DIALOG_OK
     # shellcheck disable=SC2086
     qa_click $QA_BACK 1
     qa_shot "$WORK/store-back-home.png"
@@ -198,6 +274,9 @@ take_feedback_shots() {
     # shellcheck disable=SC2046
     qa_double_click $(qa_grid_cell 0) 1.5
     qa_shot "$WORK/app-running.png"
+    qa_close_program
+    # shellcheck disable=SC2086
+    qa_click $QA_DIALOG_YES # stop the running app
     end_demo
 }
 
@@ -217,14 +296,18 @@ take_update_shots() {
 qa_install_deps
 qa_start_screen
 take_store_and_install_shots
+take_download_fault_shots
 take_readability_shots
 take_feedback_shots
 take_updates_shots
 take_update_shots
+take_home_grid_shots
 mkdir -p "$OUT"
 for shot in screenshot-home store-front detail-page download-progress update-offer \
     update-progress selector-list store-categories search-typed store-failure \
-    updates-page signin-busy store-unreachable signin-unreachable app-running; do
+    updates-page signin-busy store-unreachable signin-unreachable app-running store-signin \
+    detail-not-owned home-local-search home-cq download-resumed download-wrong-digest \
+    home-grid home-grid-page2 store-back-home; do
     cp "$WORK/$shot.png" "$OUT/$shot.png"
 done
 echo "Screenshots in $OUT (run log: $WORK/run.log)"
