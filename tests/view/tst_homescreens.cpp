@@ -103,7 +103,7 @@ private slots:
         QVERIFY2(SimulatedHeadset::load(&error), qPrintable(error));
         // The program's own font, as start-up sets it before the first widget.
         ApplicationFont::registerFaces();
-        ApplicationFont::apply();
+        ApplicationFont::apply(ApplicationFont::chosenFamily());
         m_shots = QDir(QDir::temp().filePath(QStringLiteral("velstore-screens")));
         QVERIFY(m_shots.mkpath(QStringLiteral(".")));
     }
