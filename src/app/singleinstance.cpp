@@ -8,10 +8,32 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 const QByteArray ActivateRequest = "VelStore activate\n";
 const QByteArray ActivateAnswer = "ok\n";
 constexpr int MaxRequestBytes = 64;
+
+// A folder only this user can enter (the runtime folder) already keeps
+// everyone else away from the socket in it.
+bool inPrivateFolder(const QString &name)
+{
+#ifdef Q_OS_UNIX
+    if (!QDir::isAbsolutePath(name))
+        return false;
+    const QFileInfo folder(QFileInfo(name).absolutePath());
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    return folder.isDir() && !folder.isSymLink() && folder.ownerId() == ::geteuid() &&
+           !(folder.permissions() & others);
+#else
+    Q_UNUSED(name);
+    return false;
+#endif
+}
 } // namespace
 
 SingleInstance::SingleInstance(const QString &folder, QObject *parent)
@@ -117,7 +139,10 @@ void SingleInstance::listen()
 {
     const QString name = serverName(m_folder);
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // Elsewhere the socket is made user-only: in a folder of its own that is
+    // then moved, a cost the first frame would wait for.
+    if (!inPrivateFolder(name))
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // We hold the lock: a socket file left there is a dead client's.
     QLocalServer::removeServer(name);
     if (!m_server->listen(name)) {

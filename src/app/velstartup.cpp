@@ -22,8 +22,7 @@ VelStartup::VelStartup() : m_registry(QLatin1String(StoreXml::FileName)) {}
 
 bool VelStartup::connectEngine()
 {
-    // The fonts fill their database while the engine connects: they load
-    // no library.
+    // Already open after begin(); a caller without it gets its fonts too.
     m_fonts.applicationReady();
     VelEngine &engine = VelEngine::instance();
     if (!engine.load() || engine.engineConnect(VelSettings::deviceString()) != VE_OK) {
@@ -69,6 +68,10 @@ void VelStartup::bringToFront(QWidget *window)
 std::optional<int> VelStartup::begin()
 {
     QGuiApplication::setDesktopFileName(QLatin1String(DesktopFileName));
+    // The fonts fill their database while the folder is claimed and the
+    // engine connects: they load no library, and a start that ends here
+    // only waits for them.
+    m_fonts.applicationReady();
     // Two clients in one folder would overwrite each other's store.xml.
     m_instance = std::make_unique<SingleInstance>(QDir::currentPath());
     const SingleInstance::Claim claim = m_instance->claim();

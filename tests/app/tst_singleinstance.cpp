@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -37,6 +39,8 @@ private slots:
     void updaterHoldingTheFolderIsNamed();
     void unwritableFolderGetsAClearMessage();
     void foldersHaveTheirOwnNames();
+    void socketIsTheUsersOnly_data();
+    void socketIsTheUsersOnly();
 
 private:
     QDir work() const { return QDir(m_dir->path()); }
@@ -206,6 +210,49 @@ void TestSingleInstance::foldersHaveTheirOwnNames()
     SingleInstance there(other.path());
     QCOMPARE(here.claim(), SingleInstance::Claim::Primary);
     QCOMPARE(there.claim(), SingleInstance::Claim::Primary);
+}
+
+
+void TestSingleInstance::socketIsTheUsersOnly_data()
+{
+    QTest::addColumn<QFile::Permissions>("runtimeFolder");
+
+    const QFile::Permissions user = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    QTest::newRow("private runtime folder") << user;
+    QTest::newRow("runtime folder others can enter")
+        << (user | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+}
+
+// In a folder only the user can enter the socket may keep the default mode;
+// elsewhere it must be the user's alone.
+void TestSingleInstance::socketIsTheUsersOnly()
+{
+    QFETCH(QFile::Permissions, runtimeFolder);
+
+    const QString runtime = work().filePath(QStringLiteral("runtime"));
+    QVERIFY(work().mkdir(QStringLiteral("runtime")));
+    QVERIFY(QFile::setPermissions(runtime, runtimeFolder));
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    const auto restore = qScopeGuard([&] {
+        if (hadRuntime)
+            qputenv("XDG_RUNTIME_DIR", saved);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    });
+
+    SingleInstance instance(work().path());
+    QCOMPARE(instance.claim(), SingleInstance::Claim::Primary);
+    const QString name = SingleInstance::serverName(work().path());
+    QCOMPARE(QFileInfo(name).absolutePath(), runtime);
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    if (runtimeFolder & others)
+        QCOMPARE(QFileInfo(name).permissions() & others, QFile::Permissions());
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    QVERIFY(socket.waitForConnected(WaitMs));
 }
 
 QTEST_MAIN(TestSingleInstance)
