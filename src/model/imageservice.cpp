@@ -56,6 +56,9 @@ void ImageService::startRequest(QNetworkAccessManager *manager)
     // A redirection is not followed: its body simply fails to load.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
+    // Pictures of a page share few connections; asking for the next one
+    // before the answer before it is in saves a round trip each.
+    request.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, true);
     m_reply = manager->get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &ImageService::readyRead);
     connect(m_reply, &QNetworkReply::finished, this, &ImageService::finishRead);

@@ -3,24 +3,29 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QThreadPool>
 
 class ImageService;
 class QNetworkAccessManager;
 
 // Every picture fetch of the program goes through one network manager (one
-// connection thread) and at most MaxRunning connections at a time; the rest
-// wait their turn in order. A page of many tiles must not cost a manager,
-// a thread and a connection per picture. Pictures are decoded on a small
+// connection thread) and at most MaxConnections connections at a time; the
+// rest wait their turn in order. A page of many tiles must not cost a
+// manager, a thread and a connection per picture. Fetches from one server
+// share its connections: past one per connection they are sent on a
+// connection that is still busy (HTTP/1.1 pipelining) or wait in the
+// manager for a free one, so a page's pictures need not wait for a round
+// trip to end before they are asked for. Pictures are decoded on a small
 // pool of its own, off the GUI thread.
-//
-// One queue for the run, a child of the application object, used from the
-// GUI thread only.
 class PictureFetchQueue : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int MaxRunning = 6;
+    static constexpr int MaxConnections = 6;
+    // A connection carries its request and up to three sent behind it.
+    static constexpr int FetchesPerConnection = 4;
+    static constexpr int MaxRunning = MaxConnections * FetchesPerConnection;
     // One large picture decoding must not hold up the small ones behind it.
     static constexpr int DecoderThreads = 2;
 
@@ -42,12 +47,23 @@ public:
     int waitingCount() const { return int(m_waiting.size()); }
 
 private:
+    struct Fetch
+    {
+        ImageService *service;
+        // Scheme, host and port: the manager keeps connections per server.
+        QString server;
+    };
+
     explicit PictureFetchQueue(QObject *parent);
     void startWaiting();
+    bool canStart(const QString &server) const;
+    int runningTo(const QString &server) const;
+    int connectionsInUse() const;
+    static bool remove(QList<Fetch> *fetches, ImageService *service);
 
     QNetworkAccessManager *m_manager = nullptr;
-    QList<ImageService *> m_waiting;
-    QList<ImageService *> m_running;
+    QList<Fetch> m_waiting;
+    QList<Fetch> m_running;
     QThreadPool m_decoders;
     bool m_starting = false;
 
