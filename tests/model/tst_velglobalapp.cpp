@@ -30,6 +30,15 @@ QImage imageOf(const QPixmap *pixmap)
 {
     return pixmap ? pixmap->toImage().convertToFormat(QImage::Format_ARGB32) : QImage();
 }
+
+// The default icon as a pixmap holds it: a pixmap keeps premultiplied pixels,
+// so a faint pixel may differ by one step from the file's own values.
+QImage defaultIconImage()
+{
+    return QPixmap(QLatin1String(VelApp::DefaultIconPath))
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32);
+}
 } // namespace
 
 class TestVelGlobalApp : public QObject
@@ -152,7 +161,7 @@ void TestVelGlobalApp::badges()
     app->setBought(bought);
     app->setDownloaded(downloaded);
     const QImage icon = imageOf(app->icon());
-    const QImage plain = QImage(VelApp::DefaultIconPath).convertToFormat(QImage::Format_ARGB32);
+    const QImage plain = defaultIconImage();
     QCOMPARE(icon.size(), plain.size());
 
     const QRect badgeArea(VelGlobalApp::BadgeX, VelGlobalApp::BadgeY, VelGlobalApp::BadgeWidth,
@@ -199,8 +208,7 @@ void TestVelGlobalApp::iconThatCannotBeFetched()
     QTRY_VERIFY(app->findChildren<ImageService *>().isEmpty());
     QCOMPARE(loaded.size(), 0);
     QVERIFY(!app->rawIcon());
-    QCOMPARE(imageOf(app->icon()),
-             QImage(VelApp::DefaultIconPath).convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(imageOf(app->icon()), defaultIconImage());
 }
 
 void TestVelGlobalApp::iconPathKinds_data()
@@ -229,8 +237,7 @@ void TestVelGlobalApp::iconPathKinds()
     QVERIFY(app->findChildren<ImageService *>().isEmpty()); // nothing fetched
     QVERIFY(app->icon());
     if (!raw)
-        QCOMPARE(imageOf(app->icon()),
-                 QImage(VelApp::DefaultIconPath).convertToFormat(QImage::Format_ARGB32));
+        QCOMPARE(imageOf(app->icon()), defaultIconImage());
     if (emptyPicture)
         QVERIFY(app->icon()->isNull());
 }

@@ -12,6 +12,15 @@ QImage imageOf(const QPixmap *pixmap)
     return pixmap ? pixmap->toImage().convertToFormat(QImage::Format_ARGB32) : QImage();
 }
 
+// The default icon as a pixmap holds it: a pixmap keeps premultiplied pixels,
+// so a faint pixel may differ by one step from the file's own values.
+QImage defaultIconImage()
+{
+    return QPixmap(QLatin1String(VelApp::DefaultIconPath))
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
 bool isGrey(const QImage &image)
 {
     for (int x = 0; x < image.width(); ++x) {
@@ -162,8 +171,7 @@ void TestVelLocalApp::category()
     QCOMPARE(withPicture.icon(), withPicture.rawIcon());
     QVERIFY(withPicture.exeName().isEmpty());
     VelCategory withoutPicture("4", "Tools", QString());
-    QCOMPARE(imageOf(withoutPicture.icon()),
-             QImage(VelApp::DefaultIconPath).convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(imageOf(withoutPicture.icon()), defaultIconImage());
 }
 
 QTEST_MAIN(TestVelLocalApp)

@@ -2,6 +2,9 @@
 
 #include <QtTest>
 
+// Declared before any use, or an optimised build sees the type first undeclared.
+Q_DECLARE_METATYPE(ServiceFailure)
+
 class TestServiceFailure : public QObject
 {
     Q_OBJECT
@@ -61,8 +64,6 @@ private slots:
         QCOMPARE(ServiceFailure::lastMessage("A."), "A.");
     }
 };
-
-Q_DECLARE_METATYPE(ServiceFailure)
 
 QTEST_GUILESS_MAIN(TestServiceFailure)
 #include "tst_servicefailure.moc"
