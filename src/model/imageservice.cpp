@@ -102,8 +102,9 @@ void ImageService::finishRead()
         readyRead();
     if (m_deadline)
         m_deadline->stop();
+    const bool answered = NetworkFetch::httpStatus(m_reply) > 0;
     NetworkFetch::release(m_reply, this, false);
-    PictureFetchQueue::instance()->release(this);
+    PictureFetchQueue::instance()->release(this, answered);
     // Whatever a reply brought is loaded as it always was; a picture cut off
     // by the deadline or the size limit is refused outright.
     if (m_refused || m_buffer.isEmpty()) {

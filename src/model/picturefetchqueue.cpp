@@ -46,9 +46,11 @@ void PictureFetchQueue::enqueue(ImageService *service)
     startWaiting();
 }
 
-void PictureFetchQueue::release(ImageService *service)
+void PictureFetchQueue::release(ImageService *service, bool answered)
 {
     remove(&m_waiting, service);
+    if (answered)
+        m_answered.insert(serverOf(service->address()));
     if (remove(&m_running, service))
         startWaiting();
 }
@@ -83,8 +85,10 @@ bool PictureFetchQueue::canStart(const QString &server) const
     if (m_running.size() >= MaxRunning)
         return false;
     // A server that has every connection it may get already takes one
-    // more request on one of them.
-    return runningTo(server) >= MaxConnections || connectionsInUse() < MaxConnections;
+    // more request on one of them, once it has answered.
+    if (runningTo(server) >= MaxConnections)
+        return m_answered.contains(server);
+    return connectionsInUse() < MaxConnections;
 }
 
 void PictureFetchQueue::startWaiting()

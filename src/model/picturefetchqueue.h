@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QThreadPool>
 
@@ -12,12 +13,14 @@ class QNetworkAccessManager;
 // Every picture fetch of the program goes through one network manager (one
 // connection thread) and at most MaxConnections connections at a time; the
 // rest wait their turn in order. A page of many tiles must not cost a
-// manager, a thread and a connection per picture. Fetches from one server
-// share its connections: past one per connection they are sent on a
-// connection that is still busy (HTTP/1.1 pipelining) or wait in the
-// manager for a free one, so a page's pictures need not wait for a round
-// trip to end before they are asked for. Pictures are decoded on a small
-// pool of its own, off the GUI thread.
+// manager, a thread and a connection per picture. Fetches from a server
+// that has answered before share its connections: past one per connection
+// they are sent on a connection that is still busy (HTTP/1.1 pipelining),
+// so a page's pictures need not wait for a round trip to end before they
+// are asked for. A server not heard from yet gets one at a time per
+// connection: the manager sends nothing behind a request on a connection
+// until an answer has come on it. Pictures are decoded on a small pool of
+// its own, off the GUI thread.
 class PictureFetchQueue : public QObject
 {
     Q_OBJECT
@@ -37,9 +40,10 @@ public:
 
     // Starts the service's request now, or once a running one has ended.
     void enqueue(ImageService *service);
-    // The service holds no place any more: its transfer ended, it fetches
-    // something else or it is going away.
-    void release(ImageService *service);
+    // The service holds no place any more: its transfer ended (answered:
+    // the server sent an answer), it fetches something else or it is going
+    // away.
+    void release(ImageService *service, bool answered = false);
 
     QNetworkAccessManager *manager() const { return m_manager; }
     QThreadPool *decoders() { return &m_decoders; }
@@ -64,6 +68,8 @@ private:
     QNetworkAccessManager *m_manager = nullptr;
     QList<Fetch> m_waiting;
     QList<Fetch> m_running;
+    // Servers that have answered a fetch: their connections take more.
+    QSet<QString> m_answered;
     QThreadPool m_decoders;
     bool m_starting = false;
 

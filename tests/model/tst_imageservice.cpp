@@ -55,6 +55,7 @@ private slots:
     void keepsIndex();
     void manyFetchesShareFewConnections();
     void fetchesFromTwoServersShareTheBound();
+    void moreThanOnePerConnectionOnceTheServerAnswered();
     void greyCopyKeepsTransparentCorners();
     void greyCopyOfOpaquePicture();
     void savePixmap_data();
@@ -267,6 +268,35 @@ void TestImageService::fetchesFromTwoServersShareTheBound()
     QVERIFY(other.requests().size() == Fetches / 3);
     QVERIFY2(mostOpen > 0 && mostOpen <= PictureFetchQueue::MaxConnections,
              qPrintable(QString::number(mostOpen)));
+}
+
+void TestImageService::moreThanOnePerConnectionOnceTheServerAnswered()
+{
+    LocalHttpServer fresh;
+    QVERIFY(fresh.listen());
+    LocalHttpServer::Response slowOk =
+        LocalHttpServer::ok(encoded(colourImage(30, 20), "PNG"), "image/png");
+    slowOk.delayMs = 200;
+    fresh.setResponse("/slow-ok.png", slowOk);
+    constexpr int Fetches = 10;
+    PictureFetchQueue *queue = PictureFetchQueue::instance();
+    for (const int expectedRunning : {PictureFetchQueue::MaxConnections, Fetches}) {
+        std::vector<std::unique_ptr<ImageService>> services;
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (int i = 0; i < Fetches; ++i) {
+            services.push_back(std::make_unique<ImageService>(nullptr, i));
+            spies.push_back(std::make_unique<QSignalSpy>(services.back().get(),
+                                                         &ImageService::finishPixFromURL));
+            services.back()->fetch(fresh.baseUrl() + "/slow-ok.png");
+        }
+        QCOMPARE(queue->runningCount(), expectedRunning);
+        QCOMPARE(queue->waitingCount(), Fetches - expectedRunning);
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(spies.cbegin(), spies.cend(),
+                                             [](const auto &spy) { return !spy->isEmpty(); }),
+                                 20000);
+        for (const auto &spy : spies)
+            delete spy->first().at(1).value<QPixmap *>();
+    }
 }
 
 void TestImageService::greyCopyKeepsTransparentCorners()
