@@ -271,6 +271,7 @@ int Benches::idle(const QStringList &args)
 
 int Benches::frontPage(const QStringList &args)
 {
+    BenchApplication::instance()->setTracing(args.contains(QStringLiteral("--trace")));
     SignedInClient client = signedInClient(args);
     if (client.token.isEmpty())
         return 1;
@@ -290,8 +291,12 @@ int Benches::frontPage(const QStringList &args)
         pages.push_back(seconds);
         goHome(client.view);
     }
+    // The first visit makes the connections the later ones find open.
+    result(QStringLiteral("frontpage_first_s"), pages.front());
     result(QStringLiteral("frontpage_s"), medianOf(pages));
     result(QStringLiteral("roundtrip_s"), medianOf(trips));
+    for (const QString &slow : BenchApplication::instance()->slowEvents())
+        note(slow);
     return 0;
 }
 

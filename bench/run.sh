@@ -441,8 +441,11 @@ bench_frontpage() {
     for run in $(seq "$RUNS"); do
         for latency in "${FRONT_LATENCIES_MS[@]}"; do
             KEY_PREFIX="l${latency}_" velbench 4 frontpage --work "$WORK/front" \
-                --base "${STORE_AT[$latency]}" || return 1
+                --base "${STORE_AT[$latency]}" ${VEL_BENCH_TRACE:+--trace} || return 1
             record "l${latency}_frontpage_ratio" "$(calc "$(tail -1 "$RESULTS/l${latency}_frontpage_s") / \
+                (3 * $(tail -1 "$RESULTS/l${latency}_roundtrip_s"))" 4)"
+            record "l${latency}_frontpage_first_ratio" "$(calc \
+                "$(tail -1 "$RESULTS/l${latency}_frontpage_first_s") / \
                 (3 * $(tail -1 "$RESULTS/l${latency}_roundtrip_s"))" 4)"
         done
     done
@@ -576,6 +579,10 @@ report_frontpage() {
             "$(runs_of "l${latency}_frontpage_ratio")" "$(spread "l${latency}_frontpage_s" 1000 1 " ms")" \
             "3 round trips of $(spread "l${latency}_roundtrip_s" 1000 1 " ms")" \
             "time $(spread "l${latency}_frontpage_ratio" 1 2)" "<= 1.1" "$(met "$ratio <= 1.1")"
+        row 4 "... (for the analysis) the first of the run's five visits, before the pictures' connections are open" \
+            "$(runs_of "l${latency}_frontpage_first_ratio")" \
+            "$(spread "l${latency}_frontpage_first_s" 1000 1 " ms")" "3 round trips" \
+            "time $(spread "l${latency}_frontpage_first_ratio" 1 2)" "" "info"
     done
 }
 

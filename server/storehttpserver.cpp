@@ -1,5 +1,6 @@
 #include "storehttpserver.h"
 
+#include "answerorder.h"
 #include "byterange.h"
 #include "connectiongate.h"
 #include "connectionguard.h"
@@ -107,6 +108,9 @@ struct StoreHttpServer::Exchange
     QByteArray method;
     QElapsedTimer clock;
     bool answerWritten = false;
+    // Its place among the answers of the connection.
+    QPointer<AnswerOrder> order;
+    quint64 place = 0;
 
     bool headOnly() const { return request.method == HttpRequestData::Method::Head; }
 
@@ -142,15 +146,38 @@ quint16 StoreHttpServer::listenGated(const QHostAddress &address, quint16 port, 
     return chosen;
 }
 
-bool StoreHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+StoreHttpServer::ExchangePtr StoreHttpServer::makeExchange(const QHttpServerRequest &request,
+                                                           QTcpSocket *socket)
 {
     auto exchange = std::make_shared<Exchange>(Exchange{makeResponder(request, socket),
                                                         socket,
                                                         copyRequest(request),
                                                         methodName(request.method()),
                                                         {},
-                                                        false});
+                                                        false,
+                                                        {},
+                                                        0});
     exchange->clock.start();
+    exchange->order = AnswerOrder::of(socket);
+    if (exchange->order)
+        exchange->place = exchange->order->reserve();
+    return exchange;
+}
+
+// Requests of one connection are prepared side by side; their answers are
+// written in turn.
+void StoreHttpServer::whenTurnComes(const ExchangePtr &exchange, const std::function<void()> &write)
+{
+    if (exchange->order)
+        exchange->order->ready(exchange->place, [exchange, write] {
+            if (exchange->socket)
+                write();
+        });
+}
+
+bool StoreHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    const ExchangePtr exchange = makeExchange(request, socket);
     if (ConnectionGuard *guard = ConnectionGuard::of(socket))
         guard->answerStarted();
     if (m_latencyMs <= 0) {
@@ -167,15 +194,12 @@ bool StoreHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocke
 void StoreHttpServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
 {
     // Every request is handled above; kept for the library's interface.
-    auto exchange = std::make_shared<Exchange>(Exchange{makeResponder(request, socket),
-                                                        socket,
-                                                        copyRequest(request),
-                                                        methodName(request.method()),
-                                                        {},
-                                                        true});
-    exchange->clock.start();
-    writeInMemory(exchange, failurePage(HttpStatus::NotFound, QStringLiteral("Not found"),
-                                        QStringLiteral("Nothing lives at this address.")));
+    const ExchangePtr exchange = makeExchange(request, socket);
+    exchange->answerWritten = true;
+    whenTurnComes(exchange, [this, exchange] {
+        writeInMemory(exchange, failurePage(HttpStatus::NotFound, QStringLiteral("Not found"),
+                                            QStringLiteral("Nothing lives at this address.")));
+    });
 }
 
 // The one call into the site and its service. Service calls are answered
@@ -192,12 +216,12 @@ void StoreHttpServer::answer(const ExchangePtr &exchange)
         return;
     // Not called once the socket is gone; checked again as it may be closing.
     askSite(exchange->request, exchange->socket, [this, exchange](const SiteResponse &response) {
-        if (!exchange->socket)
-            return;
-        if (response.filePath.isEmpty())
-            writeInMemory(exchange, response);
-        else
-            serveFile(exchange, response);
+        whenTurnComes(exchange, [this, exchange, response] {
+            if (response.filePath.isEmpty())
+                writeInMemory(exchange, response);
+            else
+                serveFile(exchange, response);
+        });
     });
 }
 
@@ -310,6 +334,8 @@ void StoreHttpServer::finished(const Exchange &exchange, int status, qint64 byte
 {
     m_log.write({exchange.method, exchange.request.path, exchange.request.query, status, bytes,
                  exchange.clock.elapsed()});
+    if (exchange.order)
+        exchange.order->complete(exchange.place);
 }
 
 } // namespace velserver

@@ -50,6 +50,8 @@ private:
     struct Exchange;
     using ExchangePtr = std::shared_ptr<Exchange>;
 
+    ExchangePtr makeExchange(const QHttpServerRequest &request, QTcpSocket *socket);
+    void whenTurnComes(const ExchangePtr &exchange, const std::function<void()> &write);
     void answer(const ExchangePtr &exchange);
     void askSite(const HttpRequestData &request, QObject *context,
                  const std::function<void(const SiteResponse &)> &done);

@@ -62,19 +62,39 @@ qint64 BufferedFile::appendFrom(QIODevice &device, qint64 maxBytes)
     return hasFailed() ? -1 : total;
 }
 
-void BufferedFile::handOver()
+void BufferedFile::handOver(bool mayWait)
 {
     if (m_buffer.isEmpty())
         return;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_written.wait(lock, [this] { return m_queuedBytes < MaxQueuedBytes || m_failed; });
+        if (mayWait)
+            m_written.wait(lock, [this] { return m_queuedBytes < MaxQueuedBytes || m_failed; });
         m_queuedBytes += m_buffer.size();
         m_queue.push_back(std::move(m_buffer));
     }
     m_wake.notify_one();
     m_buffer = QByteArray();
     m_buffer.reserve(BufferBytes);
+}
+
+// The last piece may pass the bound by less than a block.
+void BufferedFile::handOverRest()
+{
+    if (m_file.isOpen())
+        handOver(false);
+}
+
+qint64 BufferedFile::room()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return qint64(MaxQueuedBytes) - m_queuedBytes - m_buffer.size();
+}
+
+bool BufferedFile::isWritten()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_failed || (m_queuedBytes == 0 && m_buffer.isEmpty());
 }
 
 bool BufferedFile::hasFailed()
@@ -154,5 +174,7 @@ void BufferedFile::writeQueued()
             m_queuedBytes = qMax<qsizetype>(0, m_queuedBytes - block.size());
         }
         m_written.notify_all();
+        if (m_onWritten)
+            m_onWritten();
     }
 }

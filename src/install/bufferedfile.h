@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -15,9 +16,10 @@
 // data is collected in memory and each full megabyte is handed to a writer
 // thread of the file's own. A slow or busy disk then holds up neither the
 // event loop nor the network; the caller waits only when more than
-// MaxQueuedBytes are still unwritten, which bounds the memory used. The
-// writer also hashes what it writes (SHA-256) while the rest still arrives,
-// so the bytes are read once and the hash costs the caller's thread nothing.
+// MaxQueuedBytes are still unwritten, which bounds the memory used; a caller
+// that must never wait appends at most room() and goes on when told that a
+// block was written. The writer also hashes what it writes (SHA-256), so the
+// bytes are read once and the hash costs the caller's thread nothing.
 class BufferedFile
 {
 public:
@@ -44,6 +46,18 @@ public:
     qint64 appendFrom(QIODevice &device, qint64 maxBytes);
     // Waits until everything appended so far is written.
     bool flush();
+    // Hands what is collected to the writer without waiting for it.
+    void handOverRest();
+    // How many more bytes may be appended before appendFrom() would wait.
+    qint64 room();
+    // As much is unwritten as may be: appendFrom() would wait.
+    bool isFull() { return room() <= 0; }
+    // Everything appended so far is written (or a write failed); close()
+    // then returns at once.
+    bool isWritten();
+    // Called on the writer thread after each block it has written (or
+    // failed to write). Set before the file is opened.
+    void setOnWritten(std::function<void()> onWritten) { m_onWritten = std::move(onWritten); }
     // Writes what is left and closes; false when anything was not written.
     bool close();
     // Closes without writing what is left and deletes the file.
@@ -59,7 +73,7 @@ public:
 
 private:
     bool open(QIODevice::OpenMode mode);
-    void handOver();
+    void handOver(bool mayWait = true);
     bool hasFailed();
     void stopWriter();
     void writeQueued();
@@ -77,4 +91,5 @@ private:
     qsizetype m_queuedBytes = 0; // queued or being written
     bool m_stopping = false;
     bool m_failed = false;
+    std::function<void()> m_onWritten;
 };

@@ -240,6 +240,7 @@ void DownloadThread::startWorker(const QString &extension)
         else if (extension == QLatin1String("exe"))
             ok = staged->copyIn(source, ownName, cancelled);
         shared->ok = ok && staged->carryOver(cancelled);
+        shared->packageRemoved = QFile::remove(source);
     });
     m_worker->setParent(this);
     connect(m_worker, &QThread::finished, this, &DownloadThread::workerFinished);
@@ -490,7 +491,9 @@ void DownloadThread::removeDownloadedFile()
     if (m_transfer && m_transfer->state() != PackageTransfer::State::Done)
         m_transfer->abort();
     if (m_haveFile) {
-        QFile::remove(m_filePath);
+        // Not while a worker may still read it; it removes the file itself.
+        if (!m_busy && !(m_workerState && m_workerState->packageRemoved))
+            QFile::remove(m_filePath);
         m_haveFile = false;
     }
 }

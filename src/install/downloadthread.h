@@ -107,6 +107,9 @@ private:
     {
         std::atomic_bool cancelled{false};
         bool ok = false;
+        // The package is no longer needed whatever follows; freeing a large
+        // file can take the disk a while, so the worker does it.
+        bool packageRemoved = false;
     };
     enum class Cleanup
     {

@@ -43,7 +43,8 @@ QString PackageTransfer::partPath() const
 
 bool PackageTransfer::canPause() const
 {
-    return m_state == State::Requesting || m_state == State::Receiving || m_state == State::Waiting;
+    return !m_completing && (m_state == State::Requesting || m_state == State::Receiving ||
+                             m_state == State::Waiting);
 }
 
 qint64 PackageTransfer::bytesPerSecond() const
@@ -88,6 +89,10 @@ void PackageTransfer::readAvailable()
         if (NetworkFetch::httpStatus(m_reply) == 0 || !acceptHead())
             return;
     }
+    // The event loop never waits for the disk: what the file cannot take yet
+    // stays in the reply, whose bounded buffer holds back the connection.
+    if (m_file->isFull())
+        return;
     const qint64 available = m_reply->bytesAvailable();
     if (available <= 0)
         return;
@@ -95,7 +100,7 @@ void PackageTransfer::readAvailable()
         fail(DownloadFailure(DownloadFailure::Cause::BadAnswer)); // more than announced
         return;
     }
-    const qint64 got = m_file->appendFrom(*m_reply, available);
+    const qint64 got = m_file->appendFrom(*m_reply, qMin(available, m_file->room()));
     if (got < 0) {
         fail(DownloadFailure(DownloadFailure::Cause::CannotWrite));
         return;
@@ -175,6 +180,10 @@ bool PackageTransfer::startFile(const QNetworkReply &reply)
     // is made, never opened through a link.
     QFile::remove(partPath());
     m_file = std::make_unique<BufferedFile>(partPath());
+    // Called on the file's writer thread; the file goes before this object.
+    m_file->setOnWritten([this] {
+        QMetaObject::invokeMethod(this, &PackageTransfer::blockWritten, Qt::QueuedConnection);
+    });
     if (!m_file->createNew()) {
         m_file.reset();
         fail(DownloadFailure(DownloadFailure::Cause::CannotWrite));
@@ -201,6 +210,8 @@ void PackageTransfer::replyFinished()
         readAvailable();
         if (!m_reply)
             return; // failed while writing
+        if (m_reply->bytesAvailable() > 0)
+            return; // the rest once the file has room
     }
     const bool whole =
         m_headAccepted && (m_total >= 0 ? m_received == m_total : error == QNetworkReply::NoError);
@@ -229,9 +240,28 @@ void PackageTransfer::breakOff()
     m_retryTimer.start(TransferRules::retryPauseMs(m_retries));
 }
 
+void PackageTransfer::blockWritten()
+{
+    if (m_reply && m_headAccepted) {
+        if (m_reply->isFinished())
+            replyFinished();
+        else
+            readAvailable();
+    } else if (m_completing) {
+        complete();
+    }
+}
+
 void PackageTransfer::complete()
 {
     dropReply();
+    // The digest is known once the writer has hashed the last block.
+    if (m_file && !m_file->isWritten()) {
+        m_file->handOverRest();
+        m_completing = true;
+        return;
+    }
+    m_completing = false;
     if (!m_file || !m_file->close()) {
         fail(DownloadFailure(DownloadFailure::Cause::CannotWrite));
         return;
@@ -302,6 +332,7 @@ void PackageTransfer::dropReply()
 
 void PackageTransfer::dropFile()
 {
+    m_completing = false;
     if (m_file) {
         m_file->remove();
         m_file.reset();

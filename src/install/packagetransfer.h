@@ -83,6 +83,8 @@ private:
     void sendRequest();
     void readAvailable();
     void replyFinished();
+    // The file's writer has written a block: room for more, or the end.
+    void blockWritten();
     bool acceptHead();
     bool checkSameFile(const QNetworkReply &reply, const TransferRules::Digest &digest);
     bool startFile(const QNetworkReply &reply);
@@ -112,6 +114,8 @@ private:
     QElapsedTimer m_attemptClock;
     int m_retries = 0;
     bool m_headAccepted = false;
+    // Whole, waiting for the writer to finish the file.
+    bool m_completing = false;
     State m_state = State::Idle;
     DownloadFailure m_failure;
     QTimer m_retryTimer;

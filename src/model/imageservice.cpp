@@ -56,6 +56,9 @@ void ImageService::startRequest(QNetworkAccessManager *manager)
     // A redirection is not followed: its body simply fails to load.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
+    // Pictures of a page share few connections; asking for the next one
+    // before the answer before it is in saves a round trip each.
+    request.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, true);
     m_reply = manager->get(request);
     connect(m_reply, &QNetworkReply::readyRead, this, &ImageService::readyRead);
     connect(m_reply, &QNetworkReply::finished, this, &ImageService::finishRead);
@@ -99,8 +102,9 @@ void ImageService::finishRead()
         readyRead();
     if (m_deadline)
         m_deadline->stop();
+    const bool answered = NetworkFetch::httpStatus(m_reply) > 0;
     NetworkFetch::release(m_reply, this, false);
-    PictureFetchQueue::instance()->release(this);
+    PictureFetchQueue::instance()->release(this, answered);
     // Whatever a reply brought is loaded as it always was; a picture cut off
     // by the deadline or the size limit is refused outright.
     if (m_refused || m_buffer.isEmpty()) {

@@ -112,6 +112,7 @@ void LocalHttpServer::onNewConnection()
             m_buffers.remove(socket);
             socket->deleteLater();
         });
+        emit connectionOpened();
     }
 }
 

@@ -73,6 +73,7 @@ public:
     void clearRequests() { m_requests.clear(); }
     // The most connections that were open at the same time.
     int maxOpenConnections() const { return m_maxOpen; }
+    int openConnections() const { return int(m_buffers.size()); }
 
     static Response ok(const QByteArray &body, const QByteArray &contentType);
     static Response xml(const QByteArray &body);
@@ -81,6 +82,7 @@ public:
 
 signals:
     void requestReceived(const LocalHttpServer::Request &request);
+    void connectionOpened();
 
 private:
     void onNewConnection();

@@ -1,9 +1,11 @@
+#include "install/bufferedfile.h"
 #include "install/packagetransfer.h"
 #include "packageserver.h"
 
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -58,6 +60,8 @@ private slots:
     void partNobodyAskedForFails();
     void givesUpAfterThreeRetries();
     void pauseKeepsPartAndResumesWithRange();
+    void packageLargerThanTheWriteQueue_data();
+    void packageLargerThanTheWriteQueue();
 
 private:
     PackageTransfer *start(PackageServer &server);
@@ -328,6 +332,48 @@ void TestPackageTransfer::pauseKeepsPartAndResumesWithRange()
     QCOMPARE(server.packageRequests().at(1).headers.value("range"),
              "bytes=" + QByteArray::number(kept) + "-");
     QVERIFY(std::is_sorted(m_progress.cbegin(), m_progress.cend()));
+}
+
+void TestPackageTransfer::packageLargerThanTheWriteQueue_data()
+{
+    // The file's writer falls behind: the rest waits in the network layer
+    // and the end waits for the last block and its hash.
+    QTest::addColumn<qint64>("dropAfter");
+    QTest::addColumn<bool>("wrongDigest");
+    QTest::newRow("whole") << qint64(-1) << false;
+    QTest::newRow("broken off midway") << qint64(BufferedFile::MaxQueuedBytes * 3 / 2) << false;
+    QTest::newRow("wrong digest") << qint64(-1) << true;
+}
+
+void TestPackageTransfer::packageLargerThanTheWriteQueue()
+{
+    QFETCH(qint64, dropAfter);
+    QFETCH(bool, wrongDigest);
+    QByteArray bytes(3 * BufferedFile::MaxQueuedBytes + 12345, Qt::Uninitialized);
+    QRandomGenerator generator(7);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    PackageServer server(bytes);
+    QVERIFY(server.listen());
+    server.setScript([&](int attempt, const PackageServer::Request &request) {
+        PackageServer::Reply reply = server.standardReply(request);
+        if (attempt == 0)
+            reply.dropAfter = dropAfter;
+        if (wrongDigest)
+            replaceHeader(reply, "Repr-Digest", PackageServer::reprDigestOf("other"));
+        return reply;
+    });
+    PackageTransfer *transfer = start(server);
+    QCOMPARE(waitForEnd(transfer), !wrongDigest);
+    QVERIFY(!QFileInfo::exists(part()));
+    if (wrongDigest) {
+        QCOMPARE(transfer->failure().cause(), Cause::DigestMismatch);
+        QVERIFY(!QFileInfo::exists(target()));
+        return;
+    }
+    QVERIFY(readAll(target()) == bytes);
+    QCOMPARE(server.packageRequests().size(), dropAfter < 0 ? 1 : 2);
+    QVERIFY(std::is_sorted(m_progress.cbegin(), m_progress.cend()));
+    QCOMPARE(m_progress.last(), qint64(bytes.size()));
 }
 
 QTEST_GUILESS_MAIN(TestPackageTransfer)

@@ -54,6 +54,8 @@ private slots:
     void fetchFailures();
     void keepsIndex();
     void manyFetchesShareFewConnections();
+    void fetchesFromTwoServersShareTheBound();
+    void moreThanOnePerConnectionOnceTheServerAnswered();
     void greyCopyKeepsTransparentCorners();
     void greyCopyOfOpaquePicture();
     void savePixmap_data();
@@ -223,8 +225,78 @@ void TestImageService::manyFetchesShareFewConnections()
         const std::unique_ptr<QPixmap> pixmap(spy->first().at(1).value<QPixmap *>());
         QVERIFY(pixmap);
     }
-    QVERIFY2(m_server.maxOpenConnections() <= PictureFetchQueue::MaxRunning,
+    QVERIFY2(m_server.maxOpenConnections() <= PictureFetchQueue::MaxConnections,
              qPrintable(QString::number(m_server.maxOpenConnections())));
+}
+
+void TestImageService::fetchesFromTwoServersShareTheBound()
+{
+    LocalHttpServer other;
+    QVERIFY(other.listen());
+    LocalHttpServer::Response slowOk =
+        LocalHttpServer::ok(encoded(colourImage(30, 20), "PNG"), "image/png");
+    slowOk.delayMs = 200;
+    other.setResponse("/slow-ok.png", slowOk);
+    int mostOpen = 0;
+    const auto count = [&] {
+        mostOpen = std::max(mostOpen, m_server.openConnections() + other.openConnections());
+    };
+    connect(&m_server, &LocalHttpServer::connectionOpened, this, count);
+    connect(&other, &LocalHttpServer::connectionOpened, this, count);
+
+    constexpr int Fetches = 24;
+    std::vector<std::unique_ptr<ImageService>> services;
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (int i = 0; i < Fetches; ++i) {
+        services.push_back(std::make_unique<ImageService>(nullptr, i));
+        spies.push_back(
+            std::make_unique<QSignalSpy>(services.back().get(), &ImageService::finishPixFromURL));
+        // Runs of each: the first server's may all be sent before the second's.
+        const LocalHttpServer &server = (i / 8) % 2 == 0 ? m_server : other;
+        services.back()->fetch(server.baseUrl() + "/slow-ok.png");
+    }
+    const auto allDone = [&spies] {
+        return std::all_of(spies.cbegin(), spies.cend(),
+                           [](const auto &spy) { return !spy->isEmpty(); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(allDone(), 20000);
+    m_server.disconnect(this);
+    for (const auto &spy : spies) {
+        const std::unique_ptr<QPixmap> pixmap(spy->first().at(1).value<QPixmap *>());
+        QVERIFY(pixmap);
+    }
+    QVERIFY(other.requests().size() == Fetches / 3);
+    QVERIFY2(mostOpen > 0 && mostOpen <= PictureFetchQueue::MaxConnections,
+             qPrintable(QString::number(mostOpen)));
+}
+
+void TestImageService::moreThanOnePerConnectionOnceTheServerAnswered()
+{
+    LocalHttpServer fresh;
+    QVERIFY(fresh.listen());
+    LocalHttpServer::Response slowOk =
+        LocalHttpServer::ok(encoded(colourImage(30, 20), "PNG"), "image/png");
+    slowOk.delayMs = 200;
+    fresh.setResponse("/slow-ok.png", slowOk);
+    constexpr int Fetches = 10;
+    PictureFetchQueue *queue = PictureFetchQueue::instance();
+    for (const int expectedRunning : {PictureFetchQueue::MaxConnections, Fetches}) {
+        std::vector<std::unique_ptr<ImageService>> services;
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (int i = 0; i < Fetches; ++i) {
+            services.push_back(std::make_unique<ImageService>(nullptr, i));
+            spies.push_back(std::make_unique<QSignalSpy>(services.back().get(),
+                                                         &ImageService::finishPixFromURL));
+            services.back()->fetch(fresh.baseUrl() + "/slow-ok.png");
+        }
+        QCOMPARE(queue->runningCount(), expectedRunning);
+        QCOMPARE(queue->waitingCount(), Fetches - expectedRunning);
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(spies.cbegin(), spies.cend(),
+                                             [](const auto &spy) { return !spy->isEmpty(); }),
+                                 20000);
+        for (const auto &spy : spies)
+            delete spy->first().at(1).value<QPixmap *>();
+    }
 }
 
 void TestImageService::greyCopyKeepsTransparentCorners()

@@ -186,6 +186,57 @@ bool servedSoon(quint16 port)
         WaitMs);
 }
 
+// One answer cut from a stream of answers by its Content-Length.
+struct RawAnswer
+{
+    QByteArray statusLine;
+    QByteArray contentType;
+    QByteArray body;
+};
+
+// The answers at the start of the stream, in the order they came; stops at
+// the first one that is not complete.
+QList<RawAnswer> answersIn(QByteArray stream)
+{
+    QList<RawAnswer> answers;
+    for (;;) {
+        const qsizetype headEnd = stream.indexOf("\r\n\r\n");
+        if (headEnd < 0)
+            return answers;
+        const QList<QByteArray> lines = stream.left(headEnd).split('\n');
+        RawAnswer answer{lines.first().trimmed(), {}, {}};
+        qint64 length = -1;
+        for (const QByteArray &line : lines.mid(1)) {
+            const qsizetype colon = line.indexOf(':');
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            if (name == "content-length")
+                length = line.mid(colon + 1).trimmed().toLongLong();
+            else if (name == "content-type")
+                answer.contentType = line.mid(colon + 1).trimmed();
+        }
+        if (length < 0 || stream.size() < headEnd + 4 + length)
+            return answers;
+        answer.body = stream.mid(headEnd + 4, length);
+        stream.remove(0, headEnd + 4 + length);
+        answers << answer;
+    }
+}
+
+QByteArray getRequest(const QByteArray &target)
+{
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
+
+QByteArray signInRequest()
+{
+    const QByteArray body =
+        servertest::requestDocument("WS_Authenticate", {{"userid", "demo"}, {"password", "demo"}})
+            .toLatin1();
+    return "POST /ws/server.php HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/xml\r\n"
+           "Content-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
 } // namespace
 
 class TestHttpLayer : public QObject
@@ -214,6 +265,8 @@ private slots:
     void hostHeaderChangesNothingServed();
     void listenOption();
     void requestLog();
+    void pipelinedAnswersKeepTheirOrder_data();
+    void pipelinedAnswersKeepTheirOrder();
 
 private:
     QTemporaryDir m_files;
@@ -616,6 +669,67 @@ void TestHttpLayer::requestLog()
     QVERIFY(!log.contains(token.toLatin1()));
     QVERIFY(!log.contains(ticket.toLatin1()));
     QVERIFY(!log.contains("password"));
+}
+
+void TestHttpLayer::pipelinedAnswersKeepTheirOrder_data()
+{
+    // Requests sent one after another without waiting: "sign-in" is a
+    // service call answered later by a worker, "package" a file streamed in
+    // pieces, "icon" and "page" answers ready at once.
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("service call first") << QStringList{"sign-in", "icon", "page"} << QStringList();
+    QTest::newRow("streamed file first")
+        << QStringList{"package", "icon", "page"} << QStringList{"--extra-file", "big.bin:3M"};
+    QTest::newRow("pictures, with latency")
+        << QStringList{"icon", "shot", "icon", "page", "shot"} << QStringList{"--latency-ms", "50"};
+}
+
+void TestHttpLayer::pipelinedAnswersKeepTheirOrder()
+{
+    QFETCH(QStringList, requests);
+    QFETCH(QStringList, arguments);
+    Store store(m_files.path(), arguments);
+    QVERIFY(store.started());
+    const QString package = requests.contains("package") ? store.fileAddress("19999") : QString();
+    const QHash<QString, QByteArray> targets{
+        {"icon", "/images/icons/13501.png"},
+        {"shot", "/images/shots/13501-1.png"},
+        {"page", "/"},
+        {"package", QUrl(package).toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).toLatin1()}};
+    QHash<QString, QByteArray> expected;
+    QByteArray pipeline;
+    for (const QString &request : requests) {
+        if (request == "sign-in") {
+            pipeline += signInRequest();
+            continue;
+        }
+        pipeline += getRequest(targets.value(request));
+        if (!expected.contains(request)) {
+            const HttpResult alone = store.get(store.baseUrl() + targets.value(request), {});
+            QCOMPARE(alone.status, 200);
+            expected.insert(request, alone.body);
+        }
+    }
+    RawConnection connection(store.port());
+    QVERIFY(connection.connected());
+    connection.send(pipeline);
+    QVERIFY2(
+        QTest::qWaitFor([&] { return answersIn(connection.received()).size() >= requests.size(); },
+                        WaitMs),
+        qPrintable(QString::number(answersIn(connection.received()).size())));
+    const QList<RawAnswer> answers = answersIn(connection.received());
+    QCOMPARE(answers.size(), requests.size());
+    for (int i = 0; i < requests.size(); ++i) {
+        QCOMPARE(answers.at(i).statusLine, QByteArray("HTTP/1.1 200 OK"));
+        if (requests.at(i) == "sign-in") {
+            QVERIFY(answers.at(i).contentType.startsWith("text/xml"));
+            QVERIFY2(answers.at(i).body.contains("token"), answers.at(i).body.constData());
+        } else {
+            QVERIFY2(answers.at(i).body == expected.value(requests.at(i)),
+                     qPrintable(requests.at(i)));
+        }
+    }
 }
 
 QTEST_MAIN(TestHttpLayer)

@@ -172,7 +172,7 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(allIconsIn(), 20000);
         QCOMPARE(requestsUnder(m_server, "/icons/"), OnlineStoreWidget::PageSize);
-        QVERIFY2(m_server.maxOpenConnections() <= PictureFetchQueue::MaxRunning,
+        QVERIFY2(m_server.maxOpenConnections() <= PictureFetchQueue::MaxConnections,
                  qPrintable(QString::number(m_server.maxOpenConnections())));
     }
 
