@@ -6,6 +6,7 @@
 #include <QTextStream>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -48,10 +49,18 @@ QString VelStyle::loadStyleSheet()
 
 void VelStyle::setSheet(QWidget *widget, const QString &sheet)
 {
-    if (waiting().held)
-        waiting().sheets.emplace_back(widget, sheet);
-    else
+    if (!waiting().held) {
         widget->setStyleSheet(sheet);
+        return;
+    }
+    // A widget given a sheet twice while they wait gets the later one.
+    auto &sheets = waiting().sheets;
+    const auto kept = std::find_if(sheets.begin(), sheets.end(),
+                                   [widget](const auto &entry) { return entry.first == widget; });
+    if (kept != sheets.end())
+        kept->second = sheet;
+    else
+        sheets.emplace_back(widget, sheet);
 }
 
 void VelStyle::setFirstFramePalette(QWidget *widget, const QPalette &palette, Fill fill)

@@ -101,6 +101,7 @@ private slots:
     void homeGridShowsTheBackgroundPicture();
     void firstFrameWithoutSheetsLooksTheSame();
     void questionBeforeTheFirstFrameHasTheSheets();
+    void laterSheetWhileHeldWins();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -555,6 +556,18 @@ void TestMainWindow::firstFrameWithoutSheetsLooksTheSame()
     QVERIFY(!m_window->findChild<QToolBar *>(QStringLiteral("mainToolBar"))->isVisible());
     QApplication::processEvents();
     QCOMPARE(m_window->grab().toImage(), withSheets);
+}
+
+// A widget whose sheet changes before the first frame ends with the last one.
+void TestMainWindow::laterSheetWhileHeldWins()
+{
+    QLabel label;
+    VelStyle::holdSheets();
+    VelStyle::setSheet(&label, QStringLiteral("color:red"));
+    VelStyle::setSheet(&label, QStringLiteral("color:blue"));
+    QVERIFY(label.styleSheet().isEmpty());
+    VelStyle::applyWaitingSheets();
+    QCOMPARE(label.styleSheet(), QStringLiteral("color:blue"));
 }
 
 // A question asked before the first frame (an unreadable registry) does not
