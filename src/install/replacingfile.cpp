@@ -57,9 +57,9 @@ bool renameOver(const QString &from, const QString &to)
 }
 } // namespace
 
-ReplacingFile::ReplacingFile(const QString &target, Target kind) : m_target(target), m_kind(kind)
+ReplacingFile::ReplacingFile(const QString &target, Target kind) : m_target(target)
 {
-    if (m_kind == Target::MayExist) {
+    if (kind == Target::MayExist) {
         m_temp.emplace(tempTemplate(target));
         m_temp->setAutoRemove(true);
     } else {

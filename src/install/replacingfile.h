@@ -60,7 +60,6 @@ private:
     bool commitInPlace();
 
     QString m_target;
-    Target m_kind;
     std::optional<QTemporaryFile> m_temp; // beside the target (MayExist)
     QFile m_inPlace;                      // the target itself (Free)
     bool m_failed = false;

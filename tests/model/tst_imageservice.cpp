@@ -7,7 +7,9 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 QByteArray encoded(const QImage &image, const char *format)
@@ -38,6 +40,33 @@ std::unique_ptr<QPixmap> fetched(const QString &address, int index = -1)
         return nullptr;
     return std::unique_ptr<QPixmap>(spy.first().at(1).value<QPixmap *>());
 }
+// Fetches started one after the other, each with a spy on its end.
+struct FetchBatch
+{
+    std::vector<std::unique_ptr<ImageService>> services;
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+
+    void fetch(const QString &address)
+    {
+        services.push_back(std::make_unique<ImageService>(nullptr, int(services.size())));
+        spies.push_back(
+            std::make_unique<QSignalSpy>(services.back().get(), &ImageService::finishPixFromURL));
+        services.back()->fetch(address);
+    }
+    bool allDone() const
+    {
+        return std::all_of(spies.cbegin(), spies.cend(),
+                           [](const auto &spy) { return !spy->isEmpty(); });
+    }
+    // The pictures the ended fetches handed over, in order; null where one failed.
+    std::vector<std::unique_ptr<QPixmap>> takePictures() const
+    {
+        std::vector<std::unique_ptr<QPixmap>> pictures;
+        for (const auto &spy : spies)
+            pictures.emplace_back(spy->first().at(1).value<QPixmap *>());
+        return pictures;
+    }
+};
 } // namespace
 
 class TestImageService : public QObject
@@ -205,26 +234,12 @@ void TestImageService::keepsIndex()
 void TestImageService::manyFetchesShareFewConnections()
 {
     constexpr int Fetches = 20;
-    std::vector<std::unique_ptr<ImageService>> services;
-    std::vector<std::unique_ptr<QSignalSpy>> spies;
-    for (int i = 0; i < Fetches; ++i) {
-        services.push_back(std::make_unique<ImageService>(nullptr, i));
-        spies.push_back(
-            std::make_unique<QSignalSpy>(services.back().get(), &ImageService::finishPixFromURL));
-        services.back()->fetch(m_server.baseUrl() + "/slow-ok.png");
-    }
-    const auto allDone = [&spies] {
-        for (const auto &spy : spies) {
-            if (spy->isEmpty())
-                return false;
-        }
-        return true;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(allDone(), 20000);
-    for (const auto &spy : spies) {
-        const std::unique_ptr<QPixmap> pixmap(spy->first().at(1).value<QPixmap *>());
+    FetchBatch batch;
+    for (int i = 0; i < Fetches; ++i)
+        batch.fetch(m_server.baseUrl() + "/slow-ok.png");
+    QTRY_VERIFY_WITH_TIMEOUT(batch.allDone(), 20000);
+    for (const auto &pixmap : batch.takePictures())
         QVERIFY(pixmap);
-    }
     QVERIFY2(m_server.maxOpenConnections() <= PictureFetchQueue::MaxConnections,
              qPrintable(QString::number(m_server.maxOpenConnections())));
 }
@@ -245,26 +260,16 @@ void TestImageService::fetchesFromTwoServersShareTheBound()
     connect(&other, &LocalHttpServer::connectionOpened, this, count);
 
     constexpr int Fetches = 24;
-    std::vector<std::unique_ptr<ImageService>> services;
-    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    FetchBatch batch;
     for (int i = 0; i < Fetches; ++i) {
-        services.push_back(std::make_unique<ImageService>(nullptr, i));
-        spies.push_back(
-            std::make_unique<QSignalSpy>(services.back().get(), &ImageService::finishPixFromURL));
         // Runs of each: the first server's may all be sent before the second's.
         const LocalHttpServer &server = (i / 8) % 2 == 0 ? m_server : other;
-        services.back()->fetch(server.baseUrl() + "/slow-ok.png");
+        batch.fetch(server.baseUrl() + "/slow-ok.png");
     }
-    const auto allDone = [&spies] {
-        return std::all_of(spies.cbegin(), spies.cend(),
-                           [](const auto &spy) { return !spy->isEmpty(); });
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(allDone(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(batch.allDone(), 20000);
     m_server.disconnect(this);
-    for (const auto &spy : spies) {
-        const std::unique_ptr<QPixmap> pixmap(spy->first().at(1).value<QPixmap *>());
+    for (const auto &pixmap : batch.takePictures())
         QVERIFY(pixmap);
-    }
     QVERIFY(other.requests().size() == Fetches / 3);
     QVERIFY2(mostOpen > 0 && mostOpen <= PictureFetchQueue::MaxConnections,
              qPrintable(QString::number(mostOpen)));
@@ -281,21 +286,13 @@ void TestImageService::moreThanOnePerConnectionOnceTheServerAnswered()
     constexpr int Fetches = 10;
     PictureFetchQueue *queue = PictureFetchQueue::instance();
     for (const int expectedRunning : {PictureFetchQueue::MaxConnections, Fetches}) {
-        std::vector<std::unique_ptr<ImageService>> services;
-        std::vector<std::unique_ptr<QSignalSpy>> spies;
-        for (int i = 0; i < Fetches; ++i) {
-            services.push_back(std::make_unique<ImageService>(nullptr, i));
-            spies.push_back(std::make_unique<QSignalSpy>(services.back().get(),
-                                                         &ImageService::finishPixFromURL));
-            services.back()->fetch(fresh.baseUrl() + "/slow-ok.png");
-        }
+        FetchBatch batch;
+        for (int i = 0; i < Fetches; ++i)
+            batch.fetch(fresh.baseUrl() + "/slow-ok.png");
         QCOMPARE(queue->runningCount(), expectedRunning);
         QCOMPARE(queue->waitingCount(), Fetches - expectedRunning);
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(spies.cbegin(), spies.cend(),
-                                             [](const auto &spy) { return !spy->isEmpty(); }),
-                                 20000);
-        for (const auto &spy : spies)
-            delete spy->first().at(1).value<QPixmap *>();
+        QTRY_VERIFY_WITH_TIMEOUT(batch.allDone(), 20000);
+        batch.takePictures();
     }
 }
 
