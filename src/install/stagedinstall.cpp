@@ -189,12 +189,14 @@ bool StagedInstall::carryEntry(const QString &relative)
         return true;
     const QString target = m_staging + QLatin1Char('/') + relative;
     const QString source = m_final + QLatin1Char('/') + relative;
-    // What the package brings wins; a folder it replaced by a file takes
-    // nothing of the old folder's content.
+    // A package that put a file or link where the app keeps a folder of its
+    // own would drop what the user keeps there: refused, the old app stays.
     const QString parent = QFileInfo(target).path();
-    if (occupied(target) || !QFileInfo(parent).isDir() || QFileInfo(parent).isSymLink() ||
+    if (!QFileInfo(parent).isDir() || QFileInfo(parent).isSymLink() ||
         !SafeName::isWithin(m_staging, parent))
-        return true;
+        return false;
+    if (occupied(target))
+        return true; // what the package brings wins
     const QFileInfo info(source);
     if (info.isSymLink()) {
 #ifdef Q_OS_UNIX

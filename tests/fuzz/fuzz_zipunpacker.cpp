@@ -92,9 +92,11 @@ ZipUnpacker::Result unpack(const QByteArray &input)
 {
     const QString archive = root()->filePath(QLatin1String(ArchiveName));
     switch (input.size() % 3) {
-    case 1:
-        return ZipUnpacker::unpack(archive, target(), ZipUnpacker::CancelCheck(),
-                                   ZipUnpacker::Options{true});
+    case 1: {
+        ZipUnpacker::Options options;
+        options.verifyBeforeWriting = true;
+        return ZipUnpacker::unpack(archive, target(), ZipUnpacker::CancelCheck(), options);
+    }
     case 2: {
         int checks = input.isEmpty() ? 0 : static_cast<unsigned char>(input.at(0)) % 16;
         return ZipUnpacker::unpack(archive, target(), [&checks] { return checks-- <= 0; });

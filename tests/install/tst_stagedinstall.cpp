@@ -54,6 +54,7 @@ private slots:
     void folderLeftAsideIsNeverOverwritten();
     void staleStagingIsReplaced();
     void fileWhereTheFolderGoesIsKept();
+    void packageOverTheAppsOwnFolderIsRefused();
 
 private:
     QString root() const { return m_temp->filePath("Apps"); }
@@ -131,7 +132,7 @@ void TestStagedInstall::rollBackRestoresTheOldFolderExactly()
     installOld();
     const QStringList before = describeTree(root() + "/7");
     StagedInstall install(root(), "7", "app.zip");
-    QVERIFY(stageAndSwap(install, ZipWriter().file("app.exe", "new").file("saves", "a file")));
+    QVERIFY(stageAndSwap(install, ZipWriter().file("app.exe", "new").file("saves/game.sav", "0")));
     QVERIFY(QFileInfo::exists(install.asidePath()));
     install.rollBack();
     QCOMPARE(QDir(root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -185,6 +186,23 @@ void TestStagedInstall::fileWhereTheFolderGoesIsKept()
     QVERIFY(!install.prepare());
     QCOMPARE(install.failureCause(), QString("the app's folder could not be prepared"));
     QCOMPARE(describeTree(root()), QStringList{"7 6044 the user's file"});
+}
+
+// The old app keeps the user's saves in a folder; the new package puts a
+// file there. Carrying the saves over cannot work, and dropping them would
+// lose them.
+void TestStagedInstall::packageOverTheAppsOwnFolderIsRefused()
+{
+    installOld();
+    const QStringList before = describeTree(root());
+    StagedInstall install(root(), "7", "app.zip");
+    QVERIFY(ZipWriter().file("app.exe", "new").file("saves", "a file").write(archive()));
+    QVERIFY(install.prepare() && install.unpack(archive(), {}));
+    QVERIFY(!install.carryOver({}));
+    QCOMPARE(install.failureCause(),
+             QString("the app's own file \"saves/game.sav\" could not be kept"));
+    install.rollBack();
+    QCOMPARE(describeTree(root()), before);
 }
 
 QTEST_GUILESS_MAIN(TestStagedInstall)
