@@ -4,6 +4,8 @@
 # corpus stays as it is). Exits non-zero when any target finds a fault; the
 # input that shows it is kept in build-fuzz/artifacts/.
 #   ./fuzz.sh [target|all] [seconds]     e.g. ./fuzz.sh zipunpacker 300
+# VEL_FUZZ_SEED=N repeats the same mutations on every machine (CI sets it, so
+# that what it runs was run here first); without it each run explores anew.
 set -euo pipefail
 cd "$(dirname "$0")"
 which_target=${1:-all}
@@ -51,6 +53,9 @@ for target in "${targets[@]}"; do
     fi
     options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
         -artifact_prefix="$artifacts/$target-")
+    if [ -n "${VEL_FUZZ_SEED:-}" ]; then
+        options+=(-seed="$VEL_FUZZ_SEED")
+    fi
     if [ -f "tests/fuzz/$target.dict" ]; then
         options+=(-dict="tests/fuzz/$target.dict")
     fi

@@ -26,28 +26,50 @@ PictureWarmUp::~PictureWarmUp()
     wait();
 }
 
-void PictureWarmUp::start(const QString &path)
+QStringList PictureWarmUp::windowPictures()
+{
+    return {QStringLiteral(":/res/04.png"),           QStringLiteral(":/res/01.png"),
+            QStringLiteral(":/res/nut-3.png"),        QStringLiteral(":/res/nut-4.png"),
+            QStringLiteral(":/res/seach-1.png"),      QStringLiteral(":/res/khung-seach.png"),
+            QStringLiteral(":/res/thanh-rating.png"), QStringLiteral(":/res/back.png"),
+            QStringLiteral(":/res/trash-01.png"),     QStringLiteral(":/res/logout-1.png"),
+            QStringLiteral(":/res/nut-help.png"),     QStringLiteral(":/res/nut-mini.png"),
+            QStringLiteral(":/res/nut-thoat.png")};
+}
+
+void PictureWarmUp::start(const QStringList &paths)
 {
     wait();
-    m_path = path;
-    // Converted as QPixmap converts it, so that the GUI thread only adopts
+    m_paths = paths;
+    m_images.clear();
+    // Converted as QPixmap converts them, so that the GUI thread only adopts
     // the pixels.
     m_thread = std::thread([this] {
-        QImage image(m_path);
-        if (!image.isNull() && image.hasAlphaChannel())
-            image.convertTo(QImage::Format_ARGB32_Premultiplied);
-        m_image = std::move(image);
+        QList<QImage> images;
+        for (const QString &path : std::as_const(m_paths)) {
+            QImage image(path);
+            if (!image.isNull() && image.hasAlphaChannel())
+                image.convertTo(QImage::Format_ARGB32_Premultiplied);
+            images.append(std::move(image));
+        }
+        m_images = std::move(images);
     });
 }
 
 bool PictureWarmUp::install()
 {
     wait();
-    if (m_image.isNull())
-        return false;
-    const QPixmap pixmap = QPixmap::fromImage(std::move(m_image));
-    m_image = QImage();
-    return QPixmapCache::insert(cacheKey(m_path), pixmap);
+    bool all = !m_images.isEmpty();
+    for (qsizetype i = 0; i < m_images.size(); ++i) {
+        if (m_images.at(i).isNull()) {
+            all = false;
+            continue;
+        }
+        const QPixmap pixmap = QPixmap::fromImage(std::move(m_images[i]));
+        all = QPixmapCache::insert(cacheKey(m_paths.at(i)), pixmap) && all;
+    }
+    m_images.clear();
+    return all;
 }
 
 QString PictureWarmUp::cacheKey(const QString &path)

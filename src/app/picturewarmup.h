@@ -1,16 +1,17 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <thread>
 
-// Decodes a style sheet's picture on a worker thread while the main window
-// makes its widgets, and hands it to the pixmap cache before the window is
-// shown. The style sheet reads its pictures through QPixmap's file cache, so
-// it then finds this one decoded; if it does not (another key, a picture
-// that failed), it reads the file itself as before. The pixels are the same
-// either way.
+// Decodes pictures on a worker thread while the program starts, and hands
+// them to the pixmap cache on the GUI thread. QPixmap(path), and so a style
+// sheet, reads its pictures through that cache, so it then finds them
+// decoded; if it does not (another key, a picture that failed), it reads
+// the file itself as before. The pixels are the same either way.
 //
 // Start once the application object exists: image plugins must not load
 // before it.
@@ -20,15 +21,19 @@ public:
     // The background of the home screen, the #lbBG rule's picture and the
     // largest of the first frame.
     static constexpr const char *BackgroundPicture = ":/res/BG-1.png";
+    // The small pictures the window's widgets read as they are made: the
+    // built-in tiles, the page buttons, the search bar, the path pane, the
+    // header's buttons and trash, and the title buttons.
+    static QStringList windowPictures();
 
     PictureWarmUp() = default;
     ~PictureWarmUp();
     PictureWarmUp(const PictureWarmUp &) = delete;
     PictureWarmUp &operator=(const PictureWarmUp &) = delete;
 
-    void start(const QString &path);
+    void start(const QStringList &paths);
     // On the GUI thread: waits for the worker and caches what it decoded.
-    // True when the picture is in the cache.
+    // True when every picture is in the cache.
     bool install();
 
     void wait();
@@ -37,7 +42,7 @@ public:
     static QString cacheKey(const QString &path);
 
 private:
-    QString m_path;
-    QImage m_image;
+    QStringList m_paths;
+    QList<QImage> m_images;
     std::thread m_thread;
 };

@@ -44,7 +44,11 @@ SingleInstance::SingleInstance(const QString &folder, QObject *parent)
     m_lock.setStaleLockTime(0);
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    if (m_lockedAhead.valid())
+        m_lockedAhead.wait();
+}
 
 QString SingleInstance::serverName(const QString &folder)
 {
@@ -67,10 +71,21 @@ QString SingleInstance::updaterProgramName()
     return QStringLiteral("VelUpdate.exe");
 }
 
+void SingleInstance::tryLockAhead()
+{
+    if (!m_lockedAhead.valid())
+        m_lockedAhead = std::async(std::launch::async, [this] { return m_lock.tryLock(0); });
+}
+
+bool SingleInstance::tryLock()
+{
+    return m_lockedAhead.valid() ? m_lockedAhead.get() : m_lock.tryLock(0);
+}
+
 SingleInstance::Claim SingleInstance::claim()
 {
     for (int round = 0; round < 2; ++round) {
-        if (m_lock.tryLock(0)) {
+        if (tryLock()) {
             listen();
             return Claim::Primary;
         }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+#include <future>
 #include <memory>
 
 class QLocalServer;
@@ -33,6 +34,10 @@ public:
     explicit SingleInstance(const QString &folder, QObject *parent = nullptr);
     ~SingleInstance() override;
 
+    // Starts the first try for the lock file on a worker: writing the file
+    // waits for the disk, and needs no application object, so it can run
+    // while that is made. claim() takes its result.
+    void tryLockAhead();
     // Takes the folder or hands off to its client. Blocks for at most
     // AnswerTimeoutMs while a running client is asked.
     Claim claim();
@@ -51,6 +56,7 @@ signals:
     void activationRequested();
 
 private:
+    bool tryLock();
     bool lockIsAFile() const;
     bool askHolderToActivate();
     void listen();
@@ -58,6 +64,7 @@ private:
 
     const QString m_folder;
     QLockFile m_lock;
+    std::future<bool> m_lockedAhead;
     QLocalServer *m_server = nullptr;
     qint64 m_holderPid = 0;
 };

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QPixmap>
 #include <QPushButton>
 #include <QUrl>
 
@@ -16,7 +17,8 @@ QPushButton *makeButton(QWidget *parent, const char *name, const char *icon, int
     auto *button = new QPushButton(parent);
     button->setObjectName(QLatin1String(name));
     button->move(x, 0);
-    button->setIcon(QIcon(QLatin1String(icon)));
+    // Through the pixmap cache, where start-up puts it decoded.
+    button->setIcon(QIcon(QPixmap(QLatin1String(icon))));
     button->resize(GlyphSize, GlyphSize);
     button->setFlat(true);
     return button;

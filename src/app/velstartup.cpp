@@ -18,7 +18,13 @@ namespace {
 const char *const StartupFailed = "Velmor Engine start up failed.";
 } // namespace
 
-VelStartup::VelStartup() : m_registry(QLatin1String(StoreXml::FileName)) {}
+// Two clients in one folder would overwrite each other's store.xml.
+VelStartup::VelStartup()
+    : m_registry(QLatin1String(StoreXml::FileName)),
+      m_instance(std::make_unique<SingleInstance>(QDir::currentPath()))
+{
+    m_instance->tryLockAhead();
+}
 
 bool VelStartup::connectEngine()
 {
@@ -33,7 +39,7 @@ bool VelStartup::connectEngine()
     // loads Qt's image plugins, and the engine's library would wait for the
     // same loader lock.
     m_registry.applicationReady();
-    m_pictures.start(QLatin1String(PictureWarmUp::BackgroundPicture));
+    m_background.start({QLatin1String(PictureWarmUp::BackgroundPicture)});
     m_fonts.waitForFaces();
     ApplicationFont::apply(m_fonts.chosenFamily());
     return true;
@@ -43,7 +49,9 @@ void VelStartup::finish()
 {
     m_registry.wait();
     m_fonts.wait();
-    m_pictures.wait();
+    m_windowPictures.wait();
+    m_background.wait();
+    m_bus.wait();
 }
 
 int VelStartup::exitStatus(SingleInstance::Claim claim)
@@ -72,8 +80,10 @@ std::optional<int> VelStartup::begin()
     // engine connects: they load no library, and a start that ends here
     // only waits for them.
     m_fonts.applicationReady();
-    // Two clients in one folder would overwrite each other's store.xml.
-    m_instance = std::make_unique<SingleInstance>(QDir::currentPath());
+    m_bus.start();
+    // Resource pictures load no image plugin: they need not wait for the
+    // engine's library.
+    m_windowPictures.start(PictureWarmUp::windowPictures());
     const SingleInstance::Claim claim = m_instance->claim();
     if (claim != SingleInstance::Claim::Primary) {
         finish();
@@ -90,6 +100,7 @@ std::optional<int> VelStartup::begin()
     }
     VelLog::install();
     VelStyle::holdSheets();
+    m_windowPictures.install();
     return std::nullopt;
 }
 
@@ -111,7 +122,7 @@ void VelStartup::end(int status)
 
 void VelStartup::attach(MainWindow *window)
 {
-    m_pictures.install();
+    m_background.install();
     QObject::connect(m_instance.get(), &SingleInstance::activationRequested, window,
                      [window] { bringToFront(window); });
     QObject::connect(window, &MainWindow::firstFramePainted, window,

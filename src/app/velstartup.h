@@ -2,6 +2,7 @@
 
 #include "app/fontwarmup.h"
 #include "app/picturewarmup.h"
+#include "app/sessionbuswarmup.h"
 #include "app/singleinstance.h"
 #include "model/storexmlpreload.h"
 
@@ -20,7 +21,7 @@ class QWidget;
 class VelStartup
 {
 public:
-    // Starts the workers.
+    // Starts the workers, and the claim on the working folder.
     VelStartup();
     VelStartup(const VelStartup &) = delete;
     VelStartup &operator=(const VelStartup &) = delete;
@@ -56,6 +57,8 @@ private:
 
     StoreXmlPreload m_registry;
     FontWarmUp m_fonts;
-    PictureWarmUp m_pictures;
+    PictureWarmUp m_windowPictures;
+    PictureWarmUp m_background;
+    SessionBusWarmUp m_bus;
     std::unique_ptr<SingleInstance> m_instance;
 };

@@ -1,5 +1,8 @@
 #include "local/pagebutton.h"
 
+#include <QIcon>
+#include <QPixmap>
+
 PageButton::PageButton(int page, bool selected, QWidget *parent) : QPushButton(parent), m_page(page)
 {
     resize(Width, Height);
@@ -14,8 +17,9 @@ PageButton::PageButton(int page, bool selected, QWidget *parent) : QPushButton(p
 void PageButton::setSelected(bool selected)
 {
     m_selected = selected;
-    setIcon(
-        QIcon(selected ? QStringLiteral(":/res/nut-3.png") : QStringLiteral(":/res/nut-4.png")));
+    // Through the pixmap cache, where start-up puts the pictures decoded.
+    setIcon(QIcon(
+        QPixmap(selected ? QStringLiteral(":/res/nut-3.png") : QStringLiteral(":/res/nut-4.png"))));
 }
 
 void PageButton::onClick()

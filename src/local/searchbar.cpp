@@ -3,8 +3,10 @@
 #include "app/velstyle.h"
 #include "local/searchbox.h"
 
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 
 namespace {
@@ -24,7 +26,7 @@ SearchBar::SearchBar(QWidget *parent) : QWidget(parent)
     m_box->move(BoxLeft, 1);
     m_button = new QPushButton(this);
     m_button->resize(ButtonSize, ButtonSize);
-    m_button->setIcon(QIcon(QStringLiteral(":/res/seach-1.png")));
+    m_button->setIcon(QIcon(QPixmap(QStringLiteral(":/res/seach-1.png"))));
     m_button->setDefault(true);
     VelStyle::setSheet(this, QStringLiteral("background:transparent"));
     QPalette transparent = m_button->palette();

@@ -8,7 +8,9 @@
 #include "view/velpathpane.h"
 
 #include <QAbstractItemView>
+#include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 
 namespace {
@@ -58,7 +60,8 @@ void ViewControls::buildHeader()
     m_backButton = new QPushButton(m_view);
     m_backButton->setObjectName(QStringLiteral("btBack"));
     m_backButton->setGeometry(BackButtonGeometry);
-    m_backButton->setIcon(QIcon(QStringLiteral(":/res/back.png")));
+    // Icons through the pixmap cache, where start-up puts them decoded.
+    m_backButton->setIcon(QIcon(QPixmap(QStringLiteral(":/res/back.png"))));
     m_backButton->setIconSize(BackButtonGeometry.size());
     VelStyle::setSheet(m_backButton, QLatin1String(TransparentStyle));
     m_backButton->hide();
@@ -72,7 +75,7 @@ void ViewControls::buildHeader()
     m_logoutButton = new QPushButton(m_view);
     m_logoutButton->setObjectName(QStringLiteral("btLogout"));
     m_logoutButton->setGeometry(LogoutGeometry);
-    m_logoutButton->setIcon(QIcon(QStringLiteral(":/res/logout-1.png")));
+    m_logoutButton->setIcon(QIcon(QPixmap(QStringLiteral(":/res/logout-1.png"))));
     m_logoutButton->setIconSize(LogoutGeometry.size());
     VelStyle::setSheet(m_logoutButton, QLatin1String(TransparentStyle));
     m_logoutButton->setFlat(true);

@@ -17,6 +17,9 @@ private slots:
     void styleSheetFindsThePicture();
     void missingPictureCachesNothing();
     void styleSheetNamesTheBackground();
+    void windowPicturesAreCached();
+    void iconThroughTheCacheDrawsAsTheFile_data();
+    void iconThroughTheCacheDrawsAsTheFile();
 
 private:
     QTemporaryDir m_dir;
@@ -49,7 +52,7 @@ void TestPictureWarmUp::styleSheetFindsThePicture()
 {
     QFETCH(QString, path);
     PictureWarmUp warmUp;
-    warmUp.start(path);
+    warmUp.start({path});
     QVERIFY(warmUp.install());
     QPixmap cached;
     QVERIFY(QPixmapCache::find(PictureWarmUp::cacheKey(path), &cached));
@@ -63,7 +66,7 @@ void TestPictureWarmUp::missingPictureCachesNothing()
 {
     const QString path = m_dir.filePath(QStringLiteral("missing.png"));
     PictureWarmUp warmUp;
-    warmUp.start(path);
+    warmUp.start({path});
     QVERIFY(!warmUp.install());
     QPixmap cached;
     QVERIFY(!QPixmapCache::find(PictureWarmUp::cacheKey(path), &cached));
@@ -76,6 +79,40 @@ void TestPictureWarmUp::styleSheetNamesTheBackground()
     QVERIFY(VelStyle::loadStyleSheet().contains(QLatin1String("url(") +
                                                 QLatin1String(PictureWarmUp::BackgroundPicture) +
                                                 QLatin1Char(')')));
+}
+
+void TestPictureWarmUp::windowPicturesAreCached()
+{
+    PictureWarmUp warmUp;
+    warmUp.start(PictureWarmUp::windowPictures());
+    QVERIFY(warmUp.install());
+    for (const QString &path : PictureWarmUp::windowPictures()) {
+        QPixmap cached;
+        QVERIFY2(QPixmapCache::find(PictureWarmUp::cacheKey(path), &cached), qPrintable(path));
+        QCOMPARE(QPixmap(path).cacheKey(), cached.cacheKey());
+    }
+}
+
+void TestPictureWarmUp::iconThroughTheCacheDrawsAsTheFile_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const QString &path : PictureWarmUp::windowPictures())
+        QTest::newRow(qPrintable(path)) << path;
+}
+
+// Buttons make their icons from the cached pixmap instead of the file:
+// drawn at their own size and at others, they must not change.
+void TestPictureWarmUp::iconThroughTheCacheDrawsAsTheFile()
+{
+    QFETCH(QString, path);
+    const QIcon fromFile(path);
+    const QIcon fromPixmap(QPixmap{path});
+    const QSize natural = QPixmap(path).size();
+    for (const QSize &size : {natural, natural / 2, QSize(16, 16), QSize(24, 24)}) {
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active})
+            QCOMPARE(fromPixmap.pixmap(size, mode).toImage(),
+                     fromFile.pixmap(size, mode).toImage());
+    }
 }
 
 QTEST_MAIN(TestPictureWarmUp)

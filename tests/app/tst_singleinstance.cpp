@@ -36,6 +36,7 @@ private slots:
     void lockOfAKilledClientIsTakenOver();
     void silentHolderGetsAClearMessage_data();
     void silentHolderGetsAClearMessage();
+    void updaterHoldingTheFolderIsNamed_data();
     void updaterHoldingTheFolderIsNamed();
     void unwritableFolderGetsAClearMessage();
     void foldersHaveTheirOwnNames();
@@ -162,8 +163,20 @@ void TestSingleInstance::silentHolderGetsAClearMessage()
     QCOMPARE(entries(work()), (QStringList{"VelStore.ini", "VelStore.lock"}));
 }
 
+void TestSingleInstance::updaterHoldingTheFolderIsNamed_data()
+{
+    QTest::addColumn<bool>("ahead");
+
+    QTest::newRow("claimed at once") << false;
+    // As the program starts: the first try runs while the application
+    // object is made.
+    QTest::newRow("lock tried ahead") << true;
+}
+
 void TestSingleInstance::updaterHoldingTheFolderIsNamed()
 {
+    QFETCH(bool, ahead);
+
     // A running program of the updater's name holds the lock.
     const QString updater = work().filePath(SingleInstance::updaterProgramName());
     QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), updater));
@@ -178,6 +191,8 @@ void TestSingleInstance::updaterHoldingTheFolderIsNamed()
     lock.close();
 
     SingleInstance later(work().path());
+    if (ahead)
+        later.tryLockAhead();
     QCOMPARE(later.claim(), SingleInstance::Claim::Updating);
     QVERIFY(later.describe(SingleInstance::Claim::Updating).contains("being updated"));
     holder.kill();
@@ -211,7 +226,6 @@ void TestSingleInstance::foldersHaveTheirOwnNames()
     QCOMPARE(here.claim(), SingleInstance::Claim::Primary);
     QCOMPARE(there.claim(), SingleInstance::Claim::Primary);
 }
-
 
 void TestSingleInstance::socketIsTheUsersOnly_data()
 {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <thread>
+
+// Connects to the desktop's session bus on a worker while the window is
+// made. The accessibility bridge connects on the first change a widget
+// reports, and the GUI thread would wait for the bus there; it then finds
+// the connection made.
+class SessionBusWarmUp
+{
+public:
+    SessionBusWarmUp() = default;
+    ~SessionBusWarmUp();
+    SessionBusWarmUp(const SessionBusWarmUp &) = delete;
+    SessionBusWarmUp &operator=(const SessionBusWarmUp &) = delete;
+
+    // Once the application object exists. Only where the platform has the
+    // bridge: elsewhere nothing would use the bus.
+    void start();
+    void wait();
+
+    static bool platformUsesBus();
+
+private:
+    std::thread m_thread;
+};
