@@ -1,5 +1,6 @@
 #include "sessionbuswarmup.h"
 
+#include <QAccessible>
 #include <QDBusConnection>
 #include <QGuiApplication>
 
@@ -20,6 +21,12 @@ void SessionBusWarmUp::start()
         return;
     // The connection is shared: the bridge's own call gets this one.
     m_thread = std::thread([] { QDBusConnection::sessionBus(); });
+}
+
+void SessionBusWarmUp::startAccessibility()
+{
+    if (platformUsesBus())
+        QAccessible::isActive();
 }
 
 void SessionBusWarmUp::wait()

@@ -17,6 +17,10 @@ public:
     // Once the application object exists. Only where the platform has the
     // bridge: elsewhere nothing would use the bus.
     void start();
+    // On the GUI thread, where it would otherwise wait: makes the bridge,
+    // which waits for the connection and asks the bus about the desktop's
+    // accessibility, instead of the first widget that reports a change.
+    void startAccessibility();
     void wait();
 
     static bool platformUsesBus();

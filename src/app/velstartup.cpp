@@ -40,6 +40,8 @@ bool VelStartup::connectEngine()
     // same loader lock.
     m_registry.applicationReady();
     m_background.start({QLatin1String(PictureWarmUp::BackgroundPicture)});
+    // The fonts' worker is still filling its database.
+    m_bus.startAccessibility();
     m_fonts.waitForFaces();
     ApplicationFont::apply(m_fonts.chosenFamily());
     return true;
