@@ -1,5 +1,7 @@
 #include "picturewarmup.h"
 
+#include "model/pixmapready.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <QPixmap>
@@ -42,17 +44,17 @@ void PictureWarmUp::start(const QStringList &paths)
     wait();
     m_paths = paths;
     m_images.clear();
-    // Converted as QPixmap converts them, so that the GUI thread only adopts
-    // the pixels.
+    // The keys too: finding a resource's date and size costs the GUI thread
+    // more than adopting its pixels.
     m_thread = std::thread([this] {
         QList<QImage> images;
+        QStringList keys;
         for (const QString &path : std::as_const(m_paths)) {
-            QImage image(path);
-            if (!image.isNull() && image.hasAlphaChannel())
-                image.convertTo(QImage::Format_ARGB32_Premultiplied);
-            images.append(std::move(image));
+            images.append(PixmapReady::read(path));
+            keys.append(cacheKey(path));
         }
         m_images = std::move(images);
+        m_keys = std::move(keys);
     });
 }
 
@@ -66,7 +68,7 @@ bool PictureWarmUp::install()
             continue;
         }
         const QPixmap pixmap = QPixmap::fromImage(std::move(m_images[i]));
-        all = QPixmapCache::insert(cacheKey(m_paths.at(i)), pixmap) && all;
+        all = QPixmapCache::insert(m_keys.at(i), pixmap) && all;
     }
     m_images.clear();
     return all;

@@ -44,5 +44,6 @@ public:
 private:
     QStringList m_paths;
     QList<QImage> m_images;
+    QStringList m_keys;
     std::thread m_thread;
 };

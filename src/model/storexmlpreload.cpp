@@ -1,5 +1,6 @@
 #include "model/storexmlpreload.h"
 
+#include "model/pixmapready.h"
 #include "ws/storeurls.h"
 
 #include <QFile>
@@ -67,7 +68,7 @@ QHash<QString, QImage> StoreXmlPreload::firstFrameIcons(const QList<StoreXml::Re
             icons.contains(r.iconPath))
             continue;
         // A file that cannot be read is left to the record, as without a preload.
-        QImage image(r.iconPath);
+        QImage image = PixmapReady::read(r.iconPath);
         if (!image.isNull())
             icons.insert(r.iconPath, image);
     }

@@ -44,6 +44,27 @@ void TestPictureWarmUp::styleSheetFindsThePicture_data()
     const QString opaquePath = m_dir.filePath(QStringLiteral("opaque.png"));
     QVERIFY(opaque.save(opaquePath));
     QTest::newRow("opaque file") << opaquePath;
+    // An alpha channel no pixel uses: QPixmap keeps such pictures opaque.
+    QImage unused(40, 30, QImage::Format_ARGB32);
+    unused.fill(QColor(20, 40, 140));
+    const QString unusedPath = m_dir.filePath(QStringLiteral("unused-alpha.png"));
+    QVERIFY(unused.save(unusedPath));
+    QTest::newRow("unused alpha channel") << unusedPath;
+    QImage indexed(40, 30, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgba(0, 0, 0, 0), qRgb(200, 10, 10), qRgba(10, 200, 10, 128)});
+    for (int y = 0; y < indexed.height(); ++y) {
+        for (int x = 0; x < indexed.width(); ++x)
+            indexed.setPixel(x, y, (x + y) % 3);
+    }
+    const QString indexedPath = m_dir.filePath(QStringLiteral("indexed.png"));
+    QVERIFY(indexed.save(indexedPath));
+    QTest::newRow("palette with translucent colours") << indexedPath;
+    QImage mono(40, 30, QImage::Format_Mono);
+    mono.setColorTable({qRgba(0, 0, 0, 0), qRgb(255, 255, 255)});
+    mono.fill(1);
+    const QString monoPath = m_dir.filePath(QStringLiteral("mono.png"));
+    QVERIFY(mono.save(monoPath));
+    QTest::newRow("two colours, one transparent") << monoPath;
 }
 
 // What the style sheet asks for, QPixmap(path), is the decoded picture
@@ -59,7 +80,10 @@ void TestPictureWarmUp::styleSheetFindsThePicture()
     const QPixmap asked(path);
     QCOMPARE(asked.cacheKey(), cached.cacheKey());
     QPixmapCache::clear();
-    QCOMPARE(asked.toImage(), QPixmap(path).toImage());
+    const QPixmap read(path);
+    QCOMPARE(asked.hasAlphaChannel(), read.hasAlphaChannel());
+    QCOMPARE(asked.toImage().format(), read.toImage().format());
+    QCOMPARE(asked.toImage(), read.toImage());
 }
 
 void TestPictureWarmUp::missingPictureCachesNothing()

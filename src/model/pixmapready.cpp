@@ -1,0 +1,43 @@
+#include "pixmapready.h"
+
+namespace {
+constexpr QRgb OpaqueAlpha = 0xff000000u;
+} // namespace
+
+QImage PixmapReady::read(const QString &path)
+{
+    return prepared(QImage(path));
+}
+
+QImage PixmapReady::prepared(QImage image)
+{
+    if (image.isNull())
+        return image;
+    if (!image.hasAlphaChannel()) {
+        image.convertTo(QImage::Format_RGB32);
+        return image;
+    }
+    // Decoded with alpha: opaque pictures are kept opaque, as QPixmap does.
+    // Other formats (palettes, single bits) it judges by rules of its own.
+    const QImage::Format format = image.format();
+    if (format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied)
+        return image;
+    image.convertTo(hasTranslucentPixels(image) ? QImage::Format_ARGB32_Premultiplied
+                                                : QImage::Format_RGB32);
+    return image;
+}
+
+bool PixmapReady::hasTranslucentPixels(const QImage &image)
+{
+    if (image.format() != QImage::Format_ARGB32 &&
+        image.format() != QImage::Format_ARGB32_Premultiplied)
+        return image.hasAlphaChannel();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((line[x] & OpaqueAlpha) != OpaqueAlpha)
+                return true;
+        }
+    }
+    return false;
+}
