@@ -82,10 +82,6 @@ std::optional<int> VelStartup::begin()
     // engine connects: they load no library, and a start that ends here
     // only waits for them.
     m_fonts.applicationReady();
-    m_bus.start();
-    // Resource pictures load no image plugin: they need not wait for the
-    // engine's library.
-    m_windowPictures.start(PictureWarmUp::windowPictures());
     const SingleInstance::Claim claim = m_instance->claim();
     if (claim != SingleInstance::Claim::Primary) {
         finish();
@@ -94,6 +90,11 @@ std::optional<int> VelStartup::begin()
             QTextStream(stderr) << message << Qt::endl;
         return exitStatus(claim);
     }
+    // Only for the folder's client: a start that hands off does not wait
+    // for them. Resource pictures load no image plugin, so they need not
+    // wait for the engine's library.
+    m_bus.start();
+    m_windowPictures.start(PictureWarmUp::windowPictures());
     // Without the headset engine the program does not start: no window, no
     // file, no sign-out.
     if (!connectEngine()) {
