@@ -40,6 +40,14 @@ std::unique_ptr<QPixmap> fetched(const QString &address, int index = -1)
         return nullptr;
     return std::unique_ptr<QPixmap>(spy.first().at(1).value<QPixmap *>());
 }
+// A picture that takes 200 ms to come: fetches pile up on the connections.
+void serveSlowPicture(LocalHttpServer &server, const QImage &picture)
+{
+    LocalHttpServer::Response slowOk = LocalHttpServer::ok(encoded(picture, "PNG"), "image/png");
+    slowOk.delayMs = 200;
+    server.setResponse("/slow-ok.png", slowOk);
+}
+
 // Fetches started one after the other, each with a spy on its end.
 struct FetchBatch
 {
@@ -134,9 +142,7 @@ void TestImageService::initTestCase()
         drip.chunks.append(QByteArray(1, byte));
     drip.chunkDelayMs = 500;
     m_server.setResponse("/drip.png", drip);
-    LocalHttpServer::Response slowOk = LocalHttpServer::ok(encoded(picture, "PNG"), "image/png");
-    slowOk.delayMs = 200;
-    m_server.setResponse("/slow-ok.png", slowOk);
+    serveSlowPicture(m_server, picture);
     m_server.setResponse(
         "/huge.png",
         LocalHttpServer::ok(QByteArray(ImageService::MaxPictureBytes + 1, 'x'), "image/png"));
@@ -248,10 +254,7 @@ void TestImageService::fetchesFromTwoServersShareTheBound()
 {
     LocalHttpServer other;
     QVERIFY(other.listen());
-    LocalHttpServer::Response slowOk =
-        LocalHttpServer::ok(encoded(colourImage(30, 20), "PNG"), "image/png");
-    slowOk.delayMs = 200;
-    other.setResponse("/slow-ok.png", slowOk);
+    serveSlowPicture(other, colourImage(30, 20));
     int mostOpen = 0;
     const auto count = [&] {
         mostOpen = std::max(mostOpen, m_server.openConnections() + other.openConnections());
@@ -279,10 +282,7 @@ void TestImageService::moreThanOnePerConnectionOnceTheServerAnswered()
 {
     LocalHttpServer fresh;
     QVERIFY(fresh.listen());
-    LocalHttpServer::Response slowOk =
-        LocalHttpServer::ok(encoded(colourImage(30, 20), "PNG"), "image/png");
-    slowOk.delayMs = 200;
-    fresh.setResponse("/slow-ok.png", slowOk);
+    serveSlowPicture(fresh, colourImage(30, 20));
     constexpr int Fetches = 10;
     PictureFetchQueue *queue = PictureFetchQueue::instance();
     for (const int expectedRunning : {PictureFetchQueue::MaxConnections, Fetches}) {
