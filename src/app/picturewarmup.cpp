@@ -1,6 +1,12 @@
 #include "picturewarmup.h"
 
+#include "app/titlebutton.h"
+#include "local/pagebutton.h"
+#include "local/searchbar.h"
 #include "model/pixmapready.h"
+#include "view/builtinapps.h"
+#include "view/velpathpane.h"
+#include "view/viewcontrols.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -30,26 +36,27 @@ PictureWarmUp::~PictureWarmUp()
 
 QStringList PictureWarmUp::windowPictures()
 {
-    return {QStringLiteral(":/res/04.png"),           QStringLiteral(":/res/01.png"),
-            QStringLiteral(":/res/nut-3.png"),        QStringLiteral(":/res/nut-4.png"),
-            QStringLiteral(":/res/seach-1.png"),      QStringLiteral(":/res/khung-seach.png"),
-            QStringLiteral(":/res/thanh-rating.png"), QStringLiteral(":/res/back.png"),
-            QStringLiteral(":/res/trash-01.png"),     QStringLiteral(":/res/logout-1.png"),
-            QStringLiteral(":/res/nut-help.png"),     QStringLiteral(":/res/nut-mini.png"),
-            QStringLiteral(":/res/nut-thoat.png")};
+    QStringList paths;
+    for (const char *path :
+         {BuiltInApps::CqIcon, BuiltInApps::StoreIcon, PageButton::SelectedPicture,
+          PageButton::UnselectedPicture, SearchBar::ButtonPicture, SearchBar::FramePicture,
+          VelPathPane::BackgroundPicture, ViewControls::BackPicture, ViewControls::TrashPicture,
+          ViewControls::LogoutPicture, TitleButton::HelpPicture, TitleButton::MinimizePicture,
+          TitleButton::ClosePicture})
+        paths.append(QLatin1String(path));
+    return paths;
 }
 
 void PictureWarmUp::start(const QStringList &paths)
 {
     wait();
-    m_paths = paths;
     m_images.clear();
     // The keys too: finding a resource's date and size costs the GUI thread
     // more than adopting its pixels.
-    m_thread = std::thread([this] {
+    m_thread = std::thread([this, paths] {
         QList<QImage> images;
         QStringList keys;
-        for (const QString &path : std::as_const(m_paths)) {
+        for (const QString &path : paths) {
             images.append(PixmapReady::read(path));
             keys.append(cacheKey(path));
         }

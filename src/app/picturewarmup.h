@@ -42,7 +42,6 @@ public:
     static QString cacheKey(const QString &path);
 
 private:
-    QStringList m_paths;
     QList<QImage> m_images;
     QStringList m_keys;
     std::thread m_thread;

@@ -27,9 +27,9 @@ QPushButton *makeButton(QWidget *parent, const char *name, const char *icon, int
 
 TitleButton::TitleButton(QWidget *parent) : QWidget(parent)
 {
-    m_helpButton = makeButton(this, "helpButton", ":/res/nut-help.png", 1);
-    m_minimizeButton = makeButton(this, "minimizeButton", ":/res/nut-mini.png", 18);
-    m_closeButton = makeButton(this, "closeButton", ":/res/nut-thoat.png", 35);
+    m_helpButton = makeButton(this, "helpButton", HelpPicture, 1);
+    m_minimizeButton = makeButton(this, "minimizeButton", MinimizePicture, 18);
+    m_closeButton = makeButton(this, "closeButton", ClosePicture, 35);
     connect(m_helpButton, &QPushButton::clicked, this, &TitleButton::helpClicked);
     connect(m_minimizeButton, &QPushButton::clicked, this, &TitleButton::minimizeClicked);
     connect(m_closeButton, &QPushButton::clicked, this, &TitleButton::closeClicked);

@@ -10,6 +10,10 @@ class TitleButton : public QWidget
     Q_OBJECT
 
 public:
+    static constexpr const char *HelpPicture = ":/res/nut-help.png";
+    static constexpr const char *MinimizePicture = ":/res/nut-mini.png";
+    static constexpr const char *ClosePicture = ":/res/nut-thoat.png";
+
     explicit TitleButton(QWidget *parent);
 
 signals:

@@ -18,8 +18,7 @@ void PageButton::setSelected(bool selected)
 {
     m_selected = selected;
     // Through the pixmap cache, where start-up puts the pictures decoded.
-    setIcon(QIcon(
-        QPixmap(selected ? QStringLiteral(":/res/nut-3.png") : QStringLiteral(":/res/nut-4.png"))));
+    setIcon(QIcon(QPixmap(QLatin1String(selected ? SelectedPicture : UnselectedPicture))));
 }
 
 void PageButton::onClick()

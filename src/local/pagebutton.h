@@ -9,6 +9,8 @@ class PageButton : public QPushButton
 public:
     static constexpr int Width = 15;
     static constexpr int Height = 6;
+    static constexpr const char *SelectedPicture = ":/res/nut-3.png";
+    static constexpr const char *UnselectedPicture = ":/res/nut-4.png";
 
     PageButton(int page, bool selected, QWidget *parent = nullptr);
 

@@ -26,7 +26,7 @@ SearchBar::SearchBar(QWidget *parent) : QWidget(parent)
     m_box->move(BoxLeft, 1);
     m_button = new QPushButton(this);
     m_button->resize(ButtonSize, ButtonSize);
-    m_button->setIcon(QIcon(QPixmap(QStringLiteral(":/res/seach-1.png"))));
+    m_button->setIcon(QIcon(QPixmap(QLatin1String(ButtonPicture))));
     m_button->setDefault(true);
     VelStyle::setSheet(this, QStringLiteral("background:transparent"));
     QPalette transparent = m_button->palette();
@@ -64,8 +64,7 @@ void SearchBar::resizeEvent(QResizeEvent *ev)
     const int w = width();
     const int h = height();
     m_frame->resize(w, h);
-    m_frame->setPixmap(
-        QPixmap(QStringLiteral(":/res/khung-seach.png")).scaled(w, h, Qt::IgnoreAspectRatio));
+    m_frame->setPixmap(QPixmap(QLatin1String(FramePicture)).scaled(w, h, Qt::IgnoreAspectRatio));
     m_box->resize(w - BoxWidthReserve, h - BoxHeightReserve);
     m_button->move(w - ButtonRightOffset, (h - ButtonSize) / 2 - 1);
 }

@@ -11,6 +11,9 @@ class SearchBar : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr const char *ButtonPicture = ":/res/seach-1.png";
+    static constexpr const char *FramePicture = ":/res/khung-seach.png";
+
     explicit SearchBar(QWidget *parent = nullptr);
 
     void setSearchEnabled(bool on);

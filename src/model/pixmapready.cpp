@@ -2,6 +2,19 @@
 
 namespace {
 constexpr QRgb OpaqueAlpha = 0xff000000u;
+
+// For 32-bit pictures with alpha only.
+bool hasTranslucentPixels(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if ((line[x] & OpaqueAlpha) != OpaqueAlpha)
+                return true;
+        }
+    }
+    return false;
+}
 } // namespace
 
 QImage PixmapReady::read(const QString &path)
@@ -25,19 +38,4 @@ QImage PixmapReady::prepared(QImage image)
     image.convertTo(hasTranslucentPixels(image) ? QImage::Format_ARGB32_Premultiplied
                                                 : QImage::Format_RGB32);
     return image;
-}
-
-bool PixmapReady::hasTranslucentPixels(const QImage &image)
-{
-    if (image.format() != QImage::Format_ARGB32 &&
-        image.format() != QImage::Format_ARGB32_Premultiplied)
-        return image.hasAlphaChannel();
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if ((line[x] & OpaqueAlpha) != OpaqueAlpha)
-                return true;
-        }
-    }
-    return false;
 }

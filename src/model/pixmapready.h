@@ -11,7 +11,4 @@
 namespace PixmapReady {
 QImage read(const QString &path);
 QImage prepared(QImage image);
-// Whether any pixel is not fully opaque (32-bit pictures); for other
-// formats whether they have an alpha channel.
-bool hasTranslucentPixels(const QImage &image);
 } // namespace PixmapReady

@@ -13,6 +13,8 @@ public:
     static constexpr const char *StoreId = "VEL001";
     static constexpr const char *SearchId = "VEL002";
     static constexpr const char *HomeId = "VEL000";
+    static constexpr const char *CqIcon = ":/res/04.png";
+    static constexpr const char *StoreIcon = ":/res/01.png";
 
     BuiltInApps();
     ~BuiltInApps();

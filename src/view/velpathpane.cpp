@@ -13,7 +13,7 @@ const char *const LabelStyle = "QWidget {background-color:transparent}";
 VelPathPane::VelPathPane(QWidget *parent) : QWidget(parent)
 {
     m_backgroundLabel = new QLabel(this);
-    m_backgroundLabel->setPixmap(QPixmap(QStringLiteral(":/res/thanh-rating.png")));
+    m_backgroundLabel->setPixmap(QPixmap(QLatin1String(BackgroundPicture)));
     m_backgroundLabel->setGeometry(0, 0, 530, 21);
     VelStyle::setSheet(m_backgroundLabel, QString::fromLatin1(TransparentStyle));
 

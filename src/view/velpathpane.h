@@ -14,6 +14,7 @@ class VelPathPane : public QWidget
     Q_OBJECT
 public:
     static constexpr int IconSide = 16;
+    static constexpr const char *BackgroundPicture = ":/res/thanh-rating.png";
 
     explicit VelPathPane(QWidget *parent = nullptr);
 

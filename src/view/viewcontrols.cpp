@@ -61,7 +61,7 @@ void ViewControls::buildHeader()
     m_backButton->setObjectName(QStringLiteral("btBack"));
     m_backButton->setGeometry(BackButtonGeometry);
     // Icons through the pixmap cache, where start-up puts them decoded.
-    m_backButton->setIcon(QIcon(QPixmap(QStringLiteral(":/res/back.png"))));
+    m_backButton->setIcon(QIcon(QPixmap(QLatin1String(BackPicture))));
     m_backButton->setIconSize(BackButtonGeometry.size());
     VelStyle::setSheet(m_backButton, QLatin1String(TransparentStyle));
     m_backButton->hide();
@@ -69,13 +69,13 @@ void ViewControls::buildHeader()
     m_trashLabel = new QLabel(m_view);
     m_trashLabel->setObjectName(QStringLiteral("lbTrash"));
     m_trashLabel->setGeometry(TrashGeometry);
-    m_trashLabel->setPixmap(QPixmap(QStringLiteral(":/res/trash-01.png")));
+    m_trashLabel->setPixmap(QPixmap(QLatin1String(TrashPicture)));
     m_trashLabel->setToolTip(QStringLiteral("Trash"));
 
     m_logoutButton = new QPushButton(m_view);
     m_logoutButton->setObjectName(QStringLiteral("btLogout"));
     m_logoutButton->setGeometry(LogoutGeometry);
-    m_logoutButton->setIcon(QIcon(QPixmap(QStringLiteral(":/res/logout-1.png"))));
+    m_logoutButton->setIcon(QIcon(QPixmap(QLatin1String(LogoutPicture))));
     m_logoutButton->setIconSize(LogoutGeometry.size());
     VelStyle::setSheet(m_logoutButton, QLatin1String(TransparentStyle));
     m_logoutButton->setFlat(true);

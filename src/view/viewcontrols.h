@@ -19,6 +19,9 @@ public:
     static constexpr int ViewWidth = 675;
     static constexpr int PageButtonsY = 104;
     static constexpr int MaxPageButtons = 30;
+    static constexpr const char *BackPicture = ":/res/back.png";
+    static constexpr const char *TrashPicture = ":/res/trash-01.png";
+    static constexpr const char *LogoutPicture = ":/res/logout-1.png";
 
     // The controls are the view's children, made in the view's order.
     explicit ViewControls(QWidget *view);
