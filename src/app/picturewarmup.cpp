@@ -74,7 +74,7 @@ bool PictureWarmUp::install()
             all = false;
             continue;
         }
-        const QPixmap pixmap = QPixmap::fromImage(std::move(m_images[i]));
+        const QPixmap pixmap = PixmapReady::toPixmap(std::move(m_images[i]));
         all = QPixmapCache::insert(m_keys.at(i), pixmap) && all;
     }
     m_images.clear();

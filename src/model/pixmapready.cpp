@@ -30,12 +30,26 @@ QImage PixmapReady::prepared(QImage image)
         image.convertTo(QImage::Format_RGB32);
         return image;
     }
-    // Decoded with alpha: opaque pictures are kept opaque, as QPixmap does.
-    // Other formats (palettes, single bits) it judges by rules of its own.
     const QImage::Format format = image.format();
+    // A palette with a translucent colour keeps the alpha channel in a
+    // pixmap, whichever colours the pixels use.
+    if (format == QImage::Format_Indexed8) {
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        return image;
+    }
+    // Decoded with alpha: opaque pictures are kept opaque, as QPixmap does.
+    // Single bits it judges by rules of its own.
     if (format != QImage::Format_ARGB32 && format != QImage::Format_ARGB32_Premultiplied)
         return image;
     image.convertTo(hasTranslucentPixels(image) ? QImage::Format_ARGB32_Premultiplied
                                                 : QImage::Format_RGB32);
     return image;
+}
+
+QPixmap PixmapReady::toPixmap(QImage prepared)
+{
+    const QImage::Format format = prepared.format();
+    const bool ours =
+        format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied;
+    return QPixmap::fromImage(std::move(prepared), ours ? Qt::NoOpaqueDetection : Qt::AutoColor);
 }

@@ -2,6 +2,7 @@
 
 #include "install/replacingfile.h"
 #include "model/latin1text.h"
+#include "model/pixmapready.h"
 #include "model/storexmlpreload.h"
 #include "model/storexmlwriter.h"
 
@@ -484,7 +485,7 @@ void StoreXml::takeRecords(const QList<Record> &records, const QHash<QString, QI
         const auto icon =
             icons ? icons->constFind(r.iconPath) : QHash<QString, QImage>::const_iterator();
         if (icons && icon != icons->constEnd())
-            app->setRawIcon(new QPixmap(QPixmap::fromImage(*icon)));
+            app->setRawIcon(new QPixmap(PixmapReady::toPixmap(*icon)));
         m_apps.append(app);
     }
 }

@@ -59,6 +59,12 @@ void TestPictureWarmUp::styleSheetFindsThePicture_data()
     const QString indexedPath = m_dir.filePath(QStringLiteral("indexed.png"));
     QVERIFY(indexed.save(indexedPath));
     QTest::newRow("palette with translucent colours") << indexedPath;
+    QImage unusedColour(40, 30, QImage::Format_Indexed8);
+    unusedColour.setColorTable({qRgb(200, 10, 10), qRgba(10, 200, 10, 128)});
+    unusedColour.fill(0);
+    const QString unusedColourPath = m_dir.filePath(QStringLiteral("indexed-unused.png"));
+    QVERIFY(unusedColour.save(unusedColourPath));
+    QTest::newRow("palette with a translucent colour no pixel uses") << unusedColourPath;
     QImage mono(40, 30, QImage::Format_Mono);
     mono.setColorTable({qRgba(0, 0, 0, 0), qRgb(255, 255, 255)});
     mono.fill(1);
