@@ -1,6 +1,7 @@
 #include "view/appupdates.h"
 
 #include "app/velmessagebox.h"
+#include "app/velstyle.h"
 #include "install/downloadthread.h"
 #include "local/localgridappwidget.h"
 #include "local/upgradeappswidget.h"
@@ -54,7 +55,7 @@ AppUpdates::AppUpdates(QWidget *view, HomeTiles &home, DownloadCoordinator &down
     m_badge->setObjectName(QStringLiteral("lbUpdatesBadge"));
     m_badge->setGeometry(BadgeGeometry);
     m_badge->setAlignment(Qt::AlignCenter);
-    m_badge->setStyleSheet(QLatin1String(BadgeStyle));
+    VelStyle::setSheet(m_badge, QLatin1String(BadgeStyle));
     m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_badge->hide();
     m_updateAll->setObjectName(QStringLiteral("actionUpdateAll"));
