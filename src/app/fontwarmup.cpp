@@ -9,7 +9,39 @@
 #include <QStringList>
 
 #ifdef VEL_HAVE_FONTCONFIG
+#include <QFile>
+
 #include <fontconfig/fontconfig.h>
+
+namespace {
+bool fontconfigHasFamily(const char *family)
+{
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family));
+    FcObjectSet *objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet *fonts = FcFontList(nullptr, pattern, objects);
+    const bool found = fonts && fonts->nfont > 0;
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return found;
+}
+
+// Before the application object, while this thread would only wait: the
+// font database then lists the faces with the system's, and registering
+// them no longer delays the first widget.
+void addFacesToFontconfig()
+{
+    if (fontconfigHasFamily(ApplicationFont::DialogFamily))
+        return;
+    for (const QString &file : ApplicationFont::compatibleFaceFiles()) {
+        const QByteArray path = QFile::encodeName(file);
+        if (QFile::exists(file))
+            FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8 *>(path.constData()));
+    }
+}
+} // namespace
 #endif
 
 FontWarmUp::FontWarmUp() : m_thread(&FontWarmUp::run, this) {}
@@ -47,6 +79,7 @@ void FontWarmUp::run()
     // Safe on any thread: a second caller finds the configuration loaded, or
     // loads its own and keeps the first one installed.
     FcInit();
+    addFacesToFontconfig();
 #endif
     const ApplicationGate::State state = m_gate.wait();
     const bool fillDatabase = state.applicationReady && !state.stopping;
