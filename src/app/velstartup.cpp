@@ -82,6 +82,10 @@ std::optional<int> VelStartup::begin()
     // engine connects: they load no library, and a start that ends here
     // only waits for them.
     m_fonts.applicationReady();
+    // The accessibility bridge waits for the bus before the first widget,
+    // longer than for the fonts: it connects first, even for a start that
+    // hands off, which then waits a moment more.
+    m_bus.start();
     const SingleInstance::Claim claim = m_instance->claim();
     if (claim != SingleInstance::Claim::Primary) {
         finish();
@@ -93,7 +97,6 @@ std::optional<int> VelStartup::begin()
     // Only for the folder's client: a start that hands off does not wait
     // for them. Resource pictures load no image plugin, so they need not
     // wait for the engine's library.
-    m_bus.start();
     m_windowPictures.start(PictureWarmUp::windowPictures());
     // Without the headset engine the program does not start: no window, no
     // file, no sign-out.
