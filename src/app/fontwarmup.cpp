@@ -91,23 +91,11 @@ void FontWarmUp::run()
         m_familyChosen = true;
     }
     m_faces.open();
-    if (!fillDatabase)
-        return;
-    QFontDatabase::families();
-    warmFirstFrameFonts();
 }
 
-void FontWarmUp::warmFirstFrameFonts()
+void FontWarmUp::loadFirstFrameFonts(const QString &family)
 {
-    // Which fonts stand in for missing characters is worked out once per
-    // family and kept for every thread; font engines themselves are per
-    // thread. Fresh font objects, so nothing the GUI thread holds is shared.
-    const QFont application = ApplicationFont::font(m_family);
-    const QFont fonts[] = {
-        QFont(application.families(), application.pointSize(), application.weight(),
-              application.italic()),
-        ThumbnailItem::titleFont(),
-    };
-    for (const QFont &font : fonts)
+    // Font engines are per thread: the first text of each font sets one up.
+    for (const QFont &font : {ApplicationFont::font(family), ThumbnailItem::titleFont()})
         QFontMetrics(font).height();
 }

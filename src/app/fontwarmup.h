@@ -7,10 +7,9 @@
 #include <thread>
 
 // Loads the system's fonts on a worker thread while the GUI thread starts
-// up: first the font configuration, during the making of the application
-// object, then the application's font database with the application font's
-// faces (ApplicationFont), while the engine connects, and last the fonts of
-// the first frame. Together this was
+// up: first the font configuration and the application font's faces
+// (ApplicationFont), during the making of the application object, then the
+// application's font database, while the engine connects. Together this was
 // the largest single cost before the first frame.
 //
 // Construct before the application object, call applicationReady() once it
@@ -33,10 +32,12 @@ public:
     // thread a quarter of a millisecond each.
     QString chosenFamily() const;
     void wait();
+    // Loads the calling thread's engines of the first frame's fonts; after
+    // waitForFaces() and the application font.
+    static void loadFirstFrameFonts(const QString &family);
 
 private:
     void run();
-    void warmFirstFrameFonts();
 
     ApplicationGate m_gate;
     ApplicationGate m_faces;

@@ -40,10 +40,13 @@ bool VelStartup::connectEngine()
     // same loader lock.
     m_registry.applicationReady();
     m_background.start({QLatin1String(PictureWarmUp::BackgroundPicture)});
-    // The fonts' worker is still filling its database.
-    m_bus.startAccessibility();
     m_fonts.waitForFaces();
-    ApplicationFont::apply(m_fonts.chosenFamily());
+    const QString family = m_fonts.chosenFamily();
+    ApplicationFont::apply(family);
+    // The first widget makes the accessibility bridge, which waits for the
+    // bus; that connects meanwhile.
+    FontWarmUp::loadFirstFrameFonts(family);
+    m_bus.startAccessibility();
     return true;
 }
 
