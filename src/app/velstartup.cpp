@@ -57,6 +57,7 @@ void VelStartup::finish()
     m_windowPictures.wait();
     m_background.wait();
     m_bus.wait();
+    m_backingStore.wait();
 }
 
 int VelStartup::exitStatus(SingleInstance::Claim claim)
@@ -117,6 +118,7 @@ std::optional<int> VelStartup::begin()
 // 2 to 3 ms on the GUI thread; the frameless window shows neither.
 void VelStartup::firstFramePainted()
 {
+    m_backingStore.wait();
     QGuiApplication::setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
     qCInfo(lcHeadset).noquote() << "Engine connected with the device string"
                                 << VelSettings::deviceString();
@@ -132,6 +134,7 @@ void VelStartup::end(int status)
 void VelStartup::attach(MainWindow *window)
 {
     m_background.install();
+    m_backingStore.start(window);
     QObject::connect(m_instance.get(), &SingleInstance::activationRequested, window,
                      [window] { bringToFront(window); });
     QObject::connect(window, &MainWindow::firstFramePainted, window,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/backingstorewarmup.h"
 #include "app/fontwarmup.h"
 #include "app/picturewarmup.h"
 #include "app/sessionbuswarmup.h"
@@ -60,5 +61,6 @@ private:
     PictureWarmUp m_windowPictures;
     PictureWarmUp m_background;
     SessionBusWarmUp m_bus;
+    BackingStoreWarmUp m_backingStore;
     std::unique_ptr<SingleInstance> m_instance;
 };
