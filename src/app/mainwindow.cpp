@@ -37,10 +37,7 @@ MainWindow::MainWindow(QWidget *parent)
     // The hidden bars cost the first frame more than a millisecond when the
     // rest is drawn without sheets; they come with the sheets.
     m_form->setupUi(this, sheetsLater ? MainWindowForm::BarsLater : MainWindowForm::WithBars);
-    if (sheetsLater) {
-        // The form's white is never shown: the first frame has no sheets.
-        setStyleSheet(QString());
-    } else {
+    if (!sheetsLater) {
         // A style sheet replaced before the window has been polished stays
         // in effect for the widgets polished later: the form's white
         // background would be painted behind every label and panel without

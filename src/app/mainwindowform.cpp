@@ -18,7 +18,8 @@ void MainWindowForm::setupUi(QMainWindow *window, Bars bars)
     window->resize(WindowWidth, WindowHeight);
     window->setMinimumSize(WindowWidth, WindowHeight);
     window->setMaximumSize(WindowWidth, WindowHeight);
-    window->setStyleSheet(QStringLiteral("background-color:white"));
+    if (bars == WithBars)
+        window->setStyleSheet(QStringLiteral("background-color:white"));
 
     centralWidget = new QWidget(window);
     centralWidget->setObjectName(QStringLiteral("centralWidget"));

@@ -14,7 +14,9 @@ public:
     enum Bars
     {
         WithBars,
-        // setupBars() makes them later.
+        // For a first frame without style sheets: setupBars() makes them
+        // later, and the form's white background, which the window's own
+        // sheet replaces, is left out.
         BarsLater
     };
 
