@@ -3,9 +3,7 @@
 #include "app/applicationfont.h"
 #include "local/thumbnailitem.h"
 
-#include <QFontDatabase>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QStringList>
 
 #ifdef VEL_HAVE_FONTCONFIG
@@ -36,9 +34,10 @@ void addFacesToFontconfig()
     if (fontconfigHasFamily(ApplicationFont::DialogFamily))
         return;
     for (const QString &file : ApplicationFont::compatibleFaceFiles()) {
+        if (!QFile::exists(file))
+            continue;
         const QByteArray path = QFile::encodeName(file);
-        if (QFile::exists(file))
-            FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8 *>(path.constData()));
+        FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8 *>(path.constData()));
     }
 }
 } // namespace

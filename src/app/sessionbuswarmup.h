@@ -2,8 +2,8 @@
 
 #include <thread>
 
-// Connects to the desktop's session bus on a worker while the window is
-// made. The accessibility bridge connects on the first change a widget
+// Connects to the desktop's session bus on a worker while the program
+// starts. The accessibility bridge connects on the first change a widget
 // reports, and the GUI thread would wait for the bus there; it then finds
 // the connection made.
 class SessionBusWarmUp

@@ -43,8 +43,8 @@ bool VelStartup::connectEngine()
     m_fonts.waitForFaces();
     const QString family = m_fonts.chosenFamily();
     ApplicationFont::apply(family);
-    // The first widget makes the accessibility bridge, which waits for the
-    // bus; that connects meanwhile.
+    // This thread's font engines while the bus connects: the accessibility
+    // bridge, made next, waits for the bus.
     FontWarmUp::loadFirstFrameFonts(family);
     m_bus.startAccessibility();
     return true;
