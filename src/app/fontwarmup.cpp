@@ -1,7 +1,6 @@
 #include "fontwarmup.h"
 
 #include "app/applicationfont.h"
-#include "local/thumbnailitem.h"
 
 #include <QFontMetrics>
 #include <QStringList>
@@ -94,7 +93,7 @@ void FontWarmUp::run()
 
 void FontWarmUp::loadFirstFrameFonts(const QString &family)
 {
-    // Font engines are per thread: the first text of each font sets one up.
-    for (const QFont &font : {ApplicationFont::font(family), ThumbnailItem::titleFont()})
-        QFontMetrics(font).height();
+    // Font engines are per thread: the first text of a font sets one up. The
+    // tiles' names are drawn on a worker (TileTitlePictures).
+    QFontMetrics(ApplicationFont::font(family)).height();
 }

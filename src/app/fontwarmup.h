@@ -32,7 +32,7 @@ public:
     // thread a quarter of a millisecond each.
     QString chosenFamily() const;
     void wait();
-    // Loads the calling thread's engines of the first frame's fonts; after
+    // Loads the calling thread's engine of the application font; after
     // waitForFaces() and the application font.
     static void loadFirstFrameFonts(const QString &family);
 

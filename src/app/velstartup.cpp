@@ -8,6 +8,7 @@
 #include "app/velsettings.h"
 #include "app/velstyle.h"
 #include "headset/velengine.h"
+#include "view/builtinapps.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,7 +44,9 @@ bool VelStartup::connectEngine()
     m_fonts.waitForFaces();
     const QString family = m_fonts.chosenFamily();
     ApplicationFont::apply(family);
-    // This thread's font engines while the bus connects: the accessibility
+    m_titles.start(m_registry.firstFrameNames(),
+                   {QLatin1String(BuiltInApps::StoreTitle), QLatin1String(BuiltInApps::CqTitle)});
+    // This thread's font engine while the bus connects: the accessibility
     // bridge, made next, waits for the bus.
     FontWarmUp::loadFirstFrameFonts(family);
     m_bus.startAccessibility();
@@ -56,6 +59,7 @@ void VelStartup::finish()
     m_fonts.wait();
     m_windowPictures.wait();
     m_background.wait();
+    m_titles.wait();
     m_bus.wait();
     m_backingStore.wait();
 }
@@ -119,6 +123,7 @@ std::optional<int> VelStartup::begin()
 void VelStartup::firstFramePainted()
 {
     m_backingStore.wait();
+    m_titles.uninstall();
     QGuiApplication::setWindowIcon(QIcon(QLatin1String(WindowIconPath)));
     qCInfo(lcHeadset).noquote() << "Engine connected with the device string"
                                 << VelSettings::deviceString();
@@ -134,6 +139,7 @@ void VelStartup::end(int status)
 void VelStartup::attach(MainWindow *window)
 {
     m_background.install();
+    m_titles.install();
     m_backingStore.start(window);
     QObject::connect(m_instance.get(), &SingleInstance::activationRequested, window,
                      [window] { bringToFront(window); });

@@ -5,6 +5,7 @@
 #include "app/picturewarmup.h"
 #include "app/sessionbuswarmup.h"
 #include "app/singleinstance.h"
+#include "local/tiletitlepictures.h"
 #include "model/storexmlpreload.h"
 
 #include <memory>
@@ -60,6 +61,7 @@ private:
     FontWarmUp m_fonts;
     PictureWarmUp m_windowPictures;
     PictureWarmUp m_background;
+    TileTitlePictures m_titles;
     SessionBusWarmUp m_bus;
     BackingStoreWarmUp m_backingStore;
     std::unique_ptr<SingleInstance> m_instance;

@@ -3,6 +3,7 @@
 #include "app/velstyle.h"
 #include "local/runningmarker.h"
 #include "local/tiledownloadcontrol.h"
+#include "local/tilefirstframe.h"
 #include "model/velapp.h"
 #include "model/velglobalapp.h"
 #include "model/vellocalapp.h"
@@ -70,29 +71,12 @@ ThumbnailItem::ThumbnailItem(VelApp *app, int index, QSize size, QWidget *parent
     resize(w, h);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
-    m_backgroundLabel = new QLabel(this);
-    m_backgroundLabel->setGeometry(0, 0, w, h);
-    VelStyle::setSheet(m_backgroundLabel, QString::fromLatin1(TransparentStyle));
-
-    m_iconLabel = new QLabel(this);
-    m_iconLabel->resize(w, IconStripHeight);
-    m_titleLabel = new QLabel(this);
-    m_titleLabel->resize(w, TitleHeight);
-
-    showIcon(true);
-    m_iconLabel->setAlignment(Qt::AlignCenter);
-    m_iconLabel->move(0, 0);
-
-    m_titleLabel->setText(shortenedName(app->name()));
-    m_titleLabel->setFont(titleFont());
-    VelStyle::setSheet(m_titleLabel, QString::fromLatin1(TitleStyle));
-    // The sheets' black, whatever the desktop's palette says.
-    QPalette title = m_titleLabel->palette();
-    title.setColor(QPalette::WindowText, Qt::black);
-    VelStyle::setFirstFramePalette(m_titleLabel, title);
-    m_titleLabel->setAlignment(Qt::AlignCenter);
-    // Category tiles are shorter (no rating): their name stays inside.
-    m_titleLabel->move(0, app->kind() == VelApp::CategoryKind ? h - TitleHeight : TitleY);
+    if (VelStyle::sheetsHeld() && TileFirstFrame::canPaint(shortenedName(app->name()))) {
+        keepFirstFrame();
+        VelStyle::afterSheets(this, [this] { makeLabels(); });
+    } else {
+        makeLabels();
+    }
 
     connect(app, &VelApp::iconLoadedEvent, this, &ThumbnailItem::iconLoaded);
 
@@ -123,6 +107,83 @@ ThumbnailItem::ThumbnailItem(VelApp *app, int index, QSize size, QWidget *parent
     m_executeTimer.setInterval(ExecutePauseMs);
     m_executeTimer.setSingleShot(true);
     connect(&m_executeTimer, &QTimer::timeout, this, &ThumbnailItem::timerTimeOut);
+}
+
+ThumbnailItem::~ThumbnailItem() = default;
+
+int ThumbnailItem::titleY() const
+{
+    // Category tiles are shorter (no rating): their name stays inside.
+    const bool category = m_app && m_app->kind() == VelApp::CategoryKind;
+    return category ? m_tileSize.height() - TitleHeight : TitleY;
+}
+
+QPixmap ThumbnailItem::scaledIcon() const
+{
+    const QPixmap *pix = m_app ? m_app->icon() : nullptr;
+    if (!pix || pix->isNull())
+        return QPixmap();
+    return pix->scaled(IconSide, IconSide, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+void ThumbnailItem::keepFirstFrame()
+{
+    const int w = m_tileSize.width();
+    m_firstFrame = std::make_unique<TileFirstFrame>(
+        scaledIcon(), QRect(0, 0, w, IconStripHeight), shortenedName(m_app->name()),
+        QRect(0, titleY(), w, TitleHeight), titleFont());
+}
+
+// Made later, the labels go under the tile's other parts, as when made first.
+void ThumbnailItem::makeLabels()
+{
+    if (m_iconLabel)
+        return;
+    const int w = m_tileSize.width();
+    m_backgroundLabel = new QLabel(this);
+    m_backgroundLabel->setGeometry(0, 0, w, m_tileSize.height());
+    VelStyle::setSheet(m_backgroundLabel, QString::fromLatin1(TransparentStyle));
+
+    m_iconLabel = new QLabel(this);
+    m_iconLabel->resize(w, IconStripHeight);
+    m_titleLabel = new QLabel(this);
+    m_titleLabel->resize(w, TitleHeight);
+
+    m_firstFrame.reset();
+    showIcon(true);
+    m_iconLabel->setAlignment(Qt::AlignCenter);
+    m_iconLabel->move(0, 0);
+
+    m_titleLabel->setText(shortenedName(m_app ? m_app->name() : QString()));
+    m_titleLabel->setFont(titleFont());
+    VelStyle::setSheet(m_titleLabel, QString::fromLatin1(TitleStyle));
+    // The sheets' black, whatever the desktop's palette says.
+    QPalette title = m_titleLabel->palette();
+    title.setColor(QPalette::WindowText, Qt::black);
+    VelStyle::setFirstFramePalette(m_titleLabel, title);
+    m_titleLabel->setAlignment(Qt::AlignCenter);
+    m_titleLabel->move(0, titleY());
+
+    m_titleLabel->lower();
+    m_iconLabel->lower();
+    m_backgroundLabel->lower();
+    if (isVisible()) {
+        m_backgroundLabel->show();
+        m_iconLabel->show();
+        m_titleLabel->show();
+    }
+}
+
+QLabel *ThumbnailItem::iconLabel()
+{
+    makeLabels();
+    return m_iconLabel;
+}
+
+QLabel *ThumbnailItem::titleLabel()
+{
+    makeLabels();
+    return m_titleLabel;
 }
 
 void ThumbnailItem::showUpdateMarker(int y)
@@ -187,15 +248,12 @@ QPixmap ThumbnailItem::progressPicture(QSize size, int percentage, bool download
 
 void ThumbnailItem::showIcon(bool scaled)
 {
+    makeLabels();
     VelApp *app = m_app.data();
     QPixmap *pix = app ? app->icon() : nullptr;
     if (!pix)
         return;
-    if (scaled && !pix->isNull())
-        m_iconLabel->setPixmap(
-            pix->scaled(IconSide, IconSide, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-    else
-        m_iconLabel->setPixmap(*pix);
+    m_iconLabel->setPixmap(scaled && !pix->isNull() ? scaledIcon() : *pix);
 }
 
 void ThumbnailItem::updateProgress()
@@ -331,7 +389,7 @@ void ThumbnailItem::focusInEvent(QFocusEvent *ev)
     // the application's grey for a focused tile.
     if (styleSheet() == QLatin1String(UnfocusedTileStyle))
         setStyleSheet(QString());
-    m_titleLabel->setStyleSheet(QString::fromLatin1(FocusedTitleStyle));
+    titleLabel()->setStyleSheet(QString::fromLatin1(FocusedTitleStyle));
     update();
 }
 
@@ -342,12 +400,14 @@ void ThumbnailItem::paintEvent(QPaintEvent *)
     option.initFrom(this);
     QPainter painter(this);
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    if (m_firstFrame)
+        m_firstFrame->paint(painter, *this);
 }
 
 void ThumbnailItem::focusOutEvent(QFocusEvent *ev)
 {
     QWidget::focusOutEvent(ev);
-    m_titleLabel->setStyleSheet(QString::fromLatin1(UnfocusedTitleStyle));
+    titleLabel()->setStyleSheet(QString::fromLatin1(UnfocusedTitleStyle));
     setStyleSheet(QString::fromLatin1(UnfocusedTileStyle));
     update();
 }

@@ -6,12 +6,15 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 #include "model/velapp.h"
 
 class QLabel;
 class RatingBar;
 class RunningMarker;
 class TileDownloadControl;
+class TileFirstFrame;
 
 // The tile of one app: picture, shortened name, hover text; for store apps a
 // rating and an update marker, for installed apps a download progress strip.
@@ -34,6 +37,7 @@ public:
     static constexpr int ProgressY = 54;
 
     ThumbnailItem(VelApp *app, int index, QSize size, QWidget *parent = nullptr);
+    ~ThumbnailItem() override;
 
     // Null only when the record was deleted while the tile waits for deletion.
     VelApp *app() const { return m_app.data(); }
@@ -50,8 +54,10 @@ public:
     // Takes the tile out of use; finishDiscard tells when it may be deleted.
     void discard();
 
-    QLabel *iconLabel() const { return m_iconLabel; }
-    QLabel *titleLabel() const { return m_titleLabel; }
+    // A tile made for the first frame paints these itself until the sheets
+    // apply; asking for them makes them at once.
+    QLabel *iconLabel();
+    QLabel *titleLabel();
     QLabel *updateLabel() const { return m_updateLabel; }
     // Marks an installed app's tile as one with an update in the store.
     void markUpdate();
@@ -101,6 +107,10 @@ protected:
 
 private:
     void requestRun();
+    void keepFirstFrame();
+    void makeLabels();
+    int titleY() const;
+    QPixmap scaledIcon() const;
     void showIcon(bool scaled);
     void updateProgress();
     void showUpdateMarker(int y);
@@ -128,4 +138,5 @@ private:
 
     void addRunningMarker(const QString &appId);
     RunningMarker *m_runningMarker = nullptr;
+    std::unique_ptr<TileFirstFrame> m_firstFrame;
 };

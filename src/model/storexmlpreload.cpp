@@ -42,14 +42,21 @@ void StoreXmlPreload::wait()
 StoreXmlPreload::Result StoreXmlPreload::run(const QString &path)
 {
     Result result;
+    QStringList names;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return result;
-    result.bytes = file.readAll();
-    result.read = file.error() == QFileDevice::NoError;
-    if (!result.read)
-        return result;
-    result.loaded.parse = StoreXml::parse(result.bytes);
+    if (file.open(QIODevice::ReadOnly)) {
+        result.bytes = file.readAll();
+        result.read = file.error() == QFileDevice::NoError;
+    }
+    if (result.read)
+        result.loaded.parse = StoreXml::parse(result.bytes);
+    for (const StoreXml::Record &r : std::as_const(result.loaded.parse.records)) {
+        if (!result.loaded.parse.ok || names.size() == MaxIcons)
+            break;
+        if (shownFirst(r))
+            names.append(r.name);
+    }
+    m_namesFound.set_value(names);
     if (!result.loaded.parse.ok)
         return result;
     if (m_gate.wait().applicationReady)
@@ -63,8 +70,7 @@ QHash<QString, QImage> StoreXmlPreload::firstFrameIcons(const QList<StoreXml::Re
     for (const StoreXml::Record &r : records) {
         if (icons.size() == MaxIcons)
             break;
-        const bool shownFirst = r.special || r.panelIndex == 0;
-        if (!shownFirst || r.iconPath.isEmpty() || StoreUrls::isWebAddress(r.iconPath) ||
+        if (!shownFirst(r) || r.iconPath.isEmpty() || StoreUrls::isWebAddress(r.iconPath) ||
             icons.contains(r.iconPath))
             continue;
         // A file that cannot be read is left to the record, as without a preload.
@@ -73,6 +79,11 @@ QHash<QString, QImage> StoreXmlPreload::firstFrameIcons(const QList<StoreXml::Re
             icons.insert(r.iconPath, image);
     }
     return icons;
+}
+
+bool StoreXmlPreload::shownFirst(const StoreXml::Record &record)
+{
+    return record.special || record.panelIndex == 0;
 }
 
 std::optional<StoreXmlPreload::Loaded> StoreXmlPreload::take(const QString &path,

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <future>
 #include <optional>
@@ -23,8 +24,8 @@
 class StoreXmlPreload
 {
 public:
-    // Icons of the first home grid page and the favourites strip, by path;
-    // more than the first frame shows.
+    // Icons (by path) and names of the first home grid page and the
+    // favourites strip; more than the first frame shows.
     static constexpr int MaxIcons = 32;
 
     struct Loaded
@@ -44,6 +45,10 @@ public:
     // records, which load them when asked.
     void wait();
 
+    // The names of the apps the first frame shows (as the icons), once the
+    // file is parsed; none when it cannot be read.
+    std::shared_future<QStringList> firstFrameNames() const { return m_names; }
+
     // What the running preload found, when it read the same bytes from the
     // same file; handed out once.
     static std::optional<Loaded> take(const QString &path, const QByteArray &bytes);
@@ -57,9 +62,12 @@ private:
     };
     Result run(const QString &path);
     static QHash<QString, QImage> firstFrameIcons(const QList<StoreXml::Record> &records);
+    static bool shownFirst(const StoreXml::Record &record);
 
     QString m_absolutePath;
     ApplicationGate m_gate;
+    std::promise<QStringList> m_namesFound;
+    std::shared_future<QStringList> m_names = m_namesFound.get_future().share();
     std::future<Result> m_result;
     bool m_taken = false;
 

@@ -16,8 +16,8 @@ std::unique_ptr<VelLocalApp> builtIn(const char *id, const char *title, const QS
 BuiltInApps::BuiltInApps()
 {
     const QString show = QStringLiteral("show.exe");
-    m_cq = builtIn(CqId, "CQ", QLatin1String(CqIcon), QStringLiteral("CQ"), show);
-    m_store = builtIn(StoreId, "Store", QLatin1String(StoreIcon), QStringLiteral("Store"), show);
+    m_cq = builtIn(CqId, CqTitle, QLatin1String(CqIcon), QStringLiteral("CQ"), show);
+    m_store = builtIn(StoreId, StoreTitle, QLatin1String(StoreIcon), QStringLiteral("Store"), show);
     m_home =
         builtIn(HomeId, "Home", QStringLiteral(":/res/home-1.png"), QStringLiteral("Home"), show);
     m_search = builtIn(SearchId, "Search", QString(), QString(), QString());

@@ -15,6 +15,8 @@ public:
     static constexpr const char *HomeId = "VEL000";
     static constexpr const char *CqIcon = ":/res/04.png";
     static constexpr const char *StoreIcon = ":/res/01.png";
+    static constexpr const char *CqTitle = "CQ";
+    static constexpr const char *StoreTitle = "Store";
 
     BuiltInApps();
     ~BuiltInApps();

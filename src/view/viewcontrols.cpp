@@ -97,7 +97,6 @@ void ViewControls::buildListSelector()
     m_listSelector->setGeometry(SelectorGeometry);
     m_listSelector->setFrame(false);
     VelStyle::setSheet(m_listSelector, QLatin1String(SelectorStyle));
-    m_listSelector->setIconSize(SelectorIconSize);
     for (const char *entry : SelectorEntries)
         m_listSelector->addItem(QLatin1String(entry));
     VelStyle::afterSheets(m_listSelector, [this] { fitListSelectorPopup(); });
@@ -105,9 +104,11 @@ void ViewControls::buildListSelector()
 }
 
 // The box is narrower than its longest entries; the open list is not. The
-// width follows the style sheets' look of the entries.
+// width follows the style sheets' look of the entries. The icon size makes
+// the box's list, which the hidden box does not need for the first frame.
 void ViewControls::fitListSelectorPopup()
 {
+    m_listSelector->setIconSize(SelectorIconSize);
     m_listSelector->view()->setMinimumWidth(m_listSelector->view()->sizeHintForColumn(0) +
                                             SelectorPopupPadding);
 }

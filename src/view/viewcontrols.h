@@ -29,7 +29,7 @@ public:
     void buildPageButtons(int count);
     void buildHeader();
     void buildListSelector();
-    // Sizes the open list to its entries.
+    // Gives the open list its icon size and its entries' width.
     void fitListSelectorPopup();
 
     PageButtons *pageButtons() const { return m_pageButtons; }

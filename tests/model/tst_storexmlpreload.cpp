@@ -27,6 +27,7 @@ private slots:
     void init();
     void loadTakesRecordsAndFirstFrameIcons();
     void iconsWaitForTheApplication();
+    void firstFrameNamesNeedNoApplication();
     void changedFileIsParsedAgain();
     void otherFileLeavesThePreload();
     void unreadableFileReadsAsWithoutPreload();
@@ -119,6 +120,24 @@ void TestStoreXmlPreload::iconsWaitForTheApplication()
     QVERIFY(xml.load(path(QStringLiteral("store.xml"))));
     QCOMPARE(ids(xml), QStringList({"A"}));
     QVERIFY(xml.apps().constFirst()->rawIcon()->isNull());
+}
+
+// The names of what the first frame shows (page 0 and the favourites) come
+// as soon as the file is parsed; an unreadable file has none.
+void TestStoreXmlPreload::firstFrameNamesNeedNoApplication()
+{
+    QVERIFY(writeRegistry(QStringLiteral("store.xml"),
+                          {record(QStringLiteral("A"), 0), record(QStringLiteral("B"), 1),
+                           record(QStringLiteral("C"), -1, true)}));
+    {
+        StoreXmlPreload preload(path(QStringLiteral("store.xml")));
+        QCOMPARE(preload.firstFrameNames().get(), QStringList({"App A", "App C"}));
+    }
+    QFile bad(path(QStringLiteral("bad.xml")));
+    QVERIFY(bad.open(QIODevice::WriteOnly) && bad.write("not a registry") > 0);
+    bad.close();
+    StoreXmlPreload unreadable(path(QStringLiteral("bad.xml")));
+    QVERIFY(unreadable.firstFrameNames().get().isEmpty());
 }
 
 void TestStoreXmlPreload::changedFileIsParsedAgain()
