@@ -44,11 +44,12 @@ bool VelStartup::connectEngine()
     m_fonts.waitForFaces();
     const QString family = m_fonts.chosenFamily();
     ApplicationFont::apply(family);
+    // This thread's font engine while the bus connects: the accessibility
+    // bridge, made next, waits for the bus. The names' worker sets up its
+    // own engine meanwhile; engines are made one at a time.
+    FontWarmUp::loadFirstFrameFonts(family);
     m_titles.start(m_registry.firstFrameNames(),
                    {QLatin1String(BuiltInApps::StoreTitle), QLatin1String(BuiltInApps::CqTitle)});
-    // This thread's font engine while the bus connects: the accessibility
-    // bridge, made next, waits for the bus.
-    FontWarmUp::loadFirstFrameFonts(family);
     m_bus.startAccessibility();
     return true;
 }
