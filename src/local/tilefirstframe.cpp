@@ -21,8 +21,8 @@ bool TileFirstFrame::canPaint(const QString &title)
 }
 
 // As a label does: the picture centred in its strip, the plain text centred
-// and clipped to its box, in the sheets' black; the text drawn ahead when
-// there is a picture of it.
+// and clipped to its box, in the sheets' black; for an enabled tile, the
+// text drawn ahead when there is a picture of it.
 void TileFirstFrame::paint(QPainter &painter, const QWidget &tile) const
 {
     const QStyle *style = tile.style();
@@ -35,7 +35,8 @@ void TileFirstFrame::paint(QPainter &painter, const QWidget &tile) const
     if (m_title.isEmpty())
         return;
     QPixmap drawn;
-    if (QPixmapCache::find(TileTitlePictures::cacheKey(m_title, m_titleRect.size()), &drawn)) {
+    if (tile.isEnabled() &&
+        QPixmapCache::find(TileTitlePictures::cacheKey(m_title, m_titleRect.size()), &drawn)) {
         painter.drawPixmap(m_titleRect.topLeft(), drawn);
         return;
     }
