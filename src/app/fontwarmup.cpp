@@ -91,7 +91,7 @@ void FontWarmUp::run()
     m_faces.open();
 }
 
-void FontWarmUp::loadFirstFrameFonts(const QString &family)
+void FontWarmUp::loadApplicationFontEngine(const QString &family)
 {
     // Font engines are per thread: the first text of a font sets one up. The
     // tiles' names are drawn on a worker (TileTitlePictures).

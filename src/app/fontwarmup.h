@@ -34,7 +34,7 @@ public:
     void wait();
     // Loads the calling thread's engine of the application font; after
     // waitForFaces() and the application font.
-    static void loadFirstFrameFonts(const QString &family);
+    static void loadApplicationFontEngine(const QString &family);
 
 private:
     void run();

@@ -47,7 +47,7 @@ bool VelStartup::connectEngine()
     // This thread's font engine while the bus connects: the accessibility
     // bridge, made next, waits for the bus. The names' worker sets up its
     // own engine meanwhile; engines are made one at a time.
-    FontWarmUp::loadFirstFrameFonts(family);
+    FontWarmUp::loadApplicationFontEngine(family);
     m_titles.start(m_registry.firstFrameNames(),
                    {QLatin1String(BuiltInApps::StoreTitle), QLatin1String(BuiltInApps::CqTitle)});
     m_bus.startAccessibility();

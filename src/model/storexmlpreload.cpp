@@ -42,7 +42,6 @@ void StoreXmlPreload::wait()
 StoreXmlPreload::Result StoreXmlPreload::run(const QString &path)
 {
     Result result;
-    QStringList names;
     QFile file(path);
     if (file.open(QIODevice::ReadOnly)) {
         result.bytes = file.readAll();
@@ -50,14 +49,9 @@ StoreXmlPreload::Result StoreXmlPreload::run(const QString &path)
     }
     if (result.read)
         result.loaded.parse = StoreXml::parse(result.bytes);
-    for (const StoreXml::Record &r : std::as_const(result.loaded.parse.records)) {
-        if (!result.loaded.parse.ok || names.size() == MaxIcons)
-            break;
-        if (shownFirst(r))
-            names.append(r.name);
-    }
-    m_namesFound.set_value(names);
-    if (!result.loaded.parse.ok)
+    const bool parsed = result.loaded.parse.ok;
+    m_namesFound.set_value(parsed ? namesShownFirst(result.loaded.parse.records) : QStringList());
+    if (!parsed)
         return result;
     if (m_gate.wait().applicationReady)
         result.loaded.icons = firstFrameIcons(result.loaded.parse.records);
@@ -68,7 +62,7 @@ QHash<QString, QImage> StoreXmlPreload::firstFrameIcons(const QList<StoreXml::Re
 {
     QHash<QString, QImage> icons;
     for (const StoreXml::Record &r : records) {
-        if (icons.size() == MaxIcons)
+        if (icons.size() == MaxShownFirst)
             break;
         if (!shownFirst(r) || r.iconPath.isEmpty() || StoreUrls::isWebAddress(r.iconPath) ||
             icons.contains(r.iconPath))
@@ -79,6 +73,18 @@ QHash<QString, QImage> StoreXmlPreload::firstFrameIcons(const QList<StoreXml::Re
             icons.insert(r.iconPath, image);
     }
     return icons;
+}
+
+QStringList StoreXmlPreload::namesShownFirst(const QList<StoreXml::Record> &records)
+{
+    QStringList names;
+    for (const StoreXml::Record &r : records) {
+        if (names.size() == MaxShownFirst)
+            break;
+        if (shownFirst(r))
+            names.append(r.name);
+    }
+    return names;
 }
 
 bool StoreXmlPreload::shownFirst(const StoreXml::Record &record)

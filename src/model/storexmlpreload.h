@@ -26,7 +26,7 @@ class StoreXmlPreload
 public:
     // Icons (by path) and names of the first home grid page and the
     // favourites strip; more than the first frame shows.
-    static constexpr int MaxIcons = 32;
+    static constexpr int MaxShownFirst = 32;
 
     struct Loaded
     {
@@ -62,6 +62,7 @@ private:
     };
     Result run(const QString &path);
     static QHash<QString, QImage> firstFrameIcons(const QList<StoreXml::Record> &records);
+    static QStringList namesShownFirst(const QList<StoreXml::Record> &records);
     static bool shownFirst(const StoreXml::Record &record);
 
     QString m_absolutePath;
